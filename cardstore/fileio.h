@@ -1,0 +1,15 @@
+// Plain file access shared by the card file, the archives and the settings file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keyvale {
+
+// True when something exists at the path (a file, or anything in its place).
+bool fileExists(const std::string& path);
+
+// The whole file. Throws IoError.
+std::string readWholeFile(const std::string& path);
+
+} // namespace keyvale

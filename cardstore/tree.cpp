@@ -1,0 +1,45 @@
+#include "cardstore/tree.h"
+
+namespace keyvale {
+
+std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
+    std::vector<std::ptrdiff_t> place(karts.size(), kHidden);
+    for (std::size_t i = 0; i < karts.size(); ++i) {
+        const std::int64_t parent = karts[i].parent;
+        if (i == 0 || parent == 0) {
+            place[i] = kTopLevel;
+            continue;
+        }
+        // Ids are positions plus one, so the node showing id `parent` is the
+        // section at parent - 1, if it was placed before this one.
+        const std::int64_t p = parent - 1;
+        if (p >= 0 && static_cast<std::size_t>(p) < i && place[static_cast<std::size_t>(p)] != kHidden)
+            place[i] = static_cast<std::ptrdiff_t>(p);
+    }
+    return place;
+}
+
+std::vector<TreeLine> treeOrder(const karts_t& karts) {
+    const auto place = treePlacement(karts);
+    // Children in table order, then an explicit depth-first walk.
+    std::vector<std::vector<std::size_t>> children(karts.size());
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < karts.size(); ++i) {
+        if (place[i] == kTopLevel) roots.push_back(i);
+        else if (place[i] >= 0) children[static_cast<std::size_t>(place[i])].push_back(i);
+    }
+    std::vector<TreeLine> out;
+    out.reserve(karts.size());
+    std::vector<TreeLine> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
+    while (!stack.empty()) {
+        const TreeLine t = stack.back();
+        stack.pop_back();
+        out.push_back(t);
+        const auto& ch = children[t.index];
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, t.depth + 1});
+    }
+    return out;
+}
+
+} // namespace keyvale
