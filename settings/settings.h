@@ -1,0 +1,49 @@
+// The settings file "nastr.kvs" beside the program: the card file's path and
+// the main window's geometry, six lines of plain text.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace keyvale {
+
+inline constexpr const char* kSettingsFileName = "nastr.kvs";
+
+// The five numbers, in file order (lines 2 to 6).
+enum SettingsNumber { kWidth, kHeight, kPageControlHeight, kCol0Width, kCol1Width, kNumberCount };
+
+struct Settings {
+    std::string dbPath;
+    std::array<int, kNumberCount> numbers{};
+};
+
+// What a first run writes when the card file is known.
+Settings firstRunSettings(std::string dbPath);
+
+// A line that is not a whole number (or missing) stops the reading there.
+struct SettingsError {
+    std::string path;
+    int line = 0; // from 1
+    std::string message() const;
+};
+
+// What could be read: the path and the numbers up to the first bad line,
+// which the caller applies in order before reporting `error`.
+struct SettingsRead {
+    std::string dbPath;
+    int numbersRead = 0; // how many of `numbers` are valid, from the first
+    std::array<int, kNumberCount> numbers{};
+    std::optional<SettingsError> error;
+};
+
+// Reads the settings file. Throws IoError when it cannot be opened or read.
+SettingsRead readSettings(const std::string& path);
+
+// Writes the six lines, replacing the file safely. Throws IoError.
+void writeSettings(const std::string& path, const Settings& settings);
+
+// The text of the six lines, each followed by a line feed.
+std::string settingsText(const Settings& settings);
+
+} // namespace keyvale
