@@ -28,7 +28,7 @@ struct PaintedGrid : testing::Test {
 
     void SetUp() override {
         grid.setHorizontalHeaderLabels({"Поле", "Значение", "Атрибуты"});
-        grid.setItemDelegate(new CardGridDelegate(0, &grid));
+        grid.setItemDelegate(new DrawCellDelegate(paintCardCell, &grid));
         grid.setSelectionBehavior(QAbstractItemView::SelectRows);
         useValueItems(grid);
         grid.setRowCount(int(attrs.size()));

@@ -1,11 +1,16 @@
 // The attributes dialog, driven through its real check boxes and buttons.
-#include "tests/ui/modal.h"
+#include "tests/ui/fixture.h"
 #include "ui/dialogs/tform3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+using keyvale::TForm3;
+using keyvale::testing::ModalScript;
 
 namespace {
 
@@ -27,14 +32,17 @@ DialogRun runDialog(std::uint8_t attr, bool& modified, std::vector<int> clicks,
     QWidget owner;
     TForm3 dialog(&owner, caption, attr, modified);
     DialogRun run;
-    whenModal<TForm3>([&](TForm3& d) {
-        run.shownHidden = d.CheckGroup1Item(0)->isChecked();
-        run.shownLink = d.CheckGroup1Item(1)->isChecked();
-        run.title = d.CheckGroup1->title();
-        for (int i : clicks)
-            clickBox(d, i);
-        finish(d);
-    });
+    ModalScript script;
+    script.step([](QWidget* w) { return qobject_cast<TForm3*>(w) != nullptr; },
+                [&](QWidget* w) {
+                    TForm3& d = *qobject_cast<TForm3*>(w);
+                    run.shownHidden = d.CheckGroup1Item(0)->isChecked();
+                    run.shownLink = d.CheckGroup1Item(1)->isChecked();
+                    run.title = d.CheckGroup1->title();
+                    for (int i : clicks)
+                        clickBox(d, i);
+                    finish(d);
+                });
     run.result = dialog.exec();
     run.attr = dialog.attr();
     return run;

@@ -1,11 +1,13 @@
 #include "ui/dialogs/tform3.h"
 
-#include "ui/dialogs/bitbtn.h"
-
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace keyvale {
 
 namespace {
 const char* const kItemTexts[] = {"Скрытое", "Гиперссылка"};
@@ -18,6 +20,7 @@ TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& 
     setFixedSize(209, 140);
 
     CheckGroup1 = new QGroupBox(caption, this);
+    CheckGroup1->setObjectName(QStringLiteral("CheckGroup1"));
     CheckGroup1->setGeometry(8, 0, 193, 97);
     auto* items = new QVBoxLayout(CheckGroup1);
     items->setContentsMargins(6, 6, 6, 6);
@@ -31,15 +34,18 @@ TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& 
         items_[i] = box;
     }
 
-    BitBtn1 = new QPushButton(this);
-    makeOkButton(*BitBtn1);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(8, 104, 88, 30);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 
-    BitBtn2 = new QPushButton(this);
-    makeCancelButton(*BitBtn2);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(112, 104, 88, 30);
+    BitBtn2->setAutoDefault(false);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(BitBtn1, BitBtn2);
@@ -58,3 +64,5 @@ std::uint8_t TForm3::attr() const {
 void TForm3::CheckGroup1ItemClick(int) {
     modified_ = true;
 }
+
+} // namespace keyvale

@@ -11,6 +11,8 @@ class QGroupBox;
 class QPushButton;
 class QString;
 
+namespace keyvale {
+
 class TForm3 : public QDialog {
     Q_OBJECT
 
@@ -36,3 +38,5 @@ private:
     std::array<QCheckBox*, 2> items_{};
     bool& modified_;
 };
+
+} // namespace keyvale

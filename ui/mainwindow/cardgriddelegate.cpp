@@ -21,10 +21,9 @@ void drawCellText(QPainter& painter, const QRect& cell, const QString& text) {
 
 } // namespace
 
-void CardGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) const {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.row() < firstDataRow_) return;
+void paintCardCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) {
+    if (index.column() != kAttrColumn && index.column() != kValueColumn) return;
     const QRect cell = option.rect;
     painter->save();
     painter->setClipRect(cell);

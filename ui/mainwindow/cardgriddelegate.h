@@ -4,21 +4,35 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace keyvale {
 
-class CardGridDelegate : public QStyledItemDelegate {
+using DrawCellHandler =
+    std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)>;
+
+// Paints a cell the default way, then lets the handler, while one is attached, paint over it.
+class DrawCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    // Rows of the model before `firstDataRow` are title rows and keep the plain painting.
-    explicit CardGridDelegate(int firstDataRow, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), firstDataRow_(firstDataRow) {}
+    DrawCellDelegate(DrawCellHandler drawCell, QObject* parent)
+        : QStyledItemDelegate(parent), drawCell_(std::move(drawCell)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (drawCell_) drawCell_(painter, option, index);
+    }
+
+    void setDrawCell(DrawCellHandler drawCell) { drawCell_ = std::move(drawCell); }
 
 private:
-    int firstDataRow_;
+    DrawCellHandler drawCell_;
 };
+
+// Paints over a data cell of the card grid (the titles are the header). Needs
+// nothing but the grid's own cells, so it also works when no section is selected.
+void paintCardCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
 
 } // namespace keyvale

@@ -293,7 +293,6 @@ void TForm1::shutDown() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (gridEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
