@@ -94,6 +94,8 @@ void TForm1::createComponents() {
     connectGridHandlers();
     connectNotesHandlers();
     setPageControlHeight(kDesignedPageControlHeight);
+    // Dialogs of start-up centre on the window, which is shown centred later.
+    centreOnScreen();
 }
 
 void TForm1::createToolBar1() {
