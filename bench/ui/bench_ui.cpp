@@ -82,6 +82,15 @@ void finish(std::unique_ptr<TForm1>& form) {
     form.reset();
 }
 
+// 1,000 to 100,000 sections: the time should grow in step with the count.
+void treeSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)
+        ->Arg(10'000)
+        ->Arg(100'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+}
+
 void BM_RebuildTree(benchmark::State& state) {
     ProgramDir dir(0);
     auto form = startProgram(dir.dir.path());
@@ -91,12 +100,7 @@ void BM_RebuildTree(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     finish(form);
 }
-BENCHMARK(BM_RebuildTree)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_RebuildTree)->Apply(treeSizes);
 
 // What deleting the first section does once it is confirmed: renumber, rebuild.
 void BM_DeleteFirstSection(benchmark::State& state) {
@@ -114,12 +118,7 @@ void BM_DeleteFirstSection(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     finish(form);
 }
-BENCHMARK(BM_DeleteFirstSection)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_DeleteFirstSection)->Apply(treeSizes);
 
 // From creating the window (password dialog answered at once) to the window
 // shown, for an empty card file and for one of 10,000 sections.

@@ -49,9 +49,7 @@ protected:
         } else {
             dir.prepare(karts, "pw");
         }
-        ModalScript script;
-        script.password("pw");
-        form = startProgram(dir);
+        form = openProgram(dir, "pw");
     }
     void TearDown() override {
         if (form) closeProgram(*form);
@@ -224,9 +222,7 @@ TEST_F(Tree, ExpansionIsSavedOnlyWithTheSaveStateButton) {
     form.reset();
     EXPECT_EQ(readFileBytes(dir.cardPath()), before);
 
-    ModalScript script;
-    script.password("pw");
-    form = startProgram(dir);
+    form = openProgram(dir, "pw");
     EXPECT_FALSE(nodeOf(*form, 2)->isExpanded());
     form->TreeView1->expandItem(nodeOf(*form, 2));
     click(form->ToolButton9);
