@@ -109,6 +109,16 @@ TEST_F(Save, AllArchiveNamesTakenStillSavesTheCardFile) {
         EXPECT_EQ(readWholeFile(archivePath(paths, n)), "archive " + std::to_string(n));
 }
 
+TEST_F(Save, BackslashIsPartOfTheFileNameOnDisk) {
+    // "x\y.kvn" is one file here; its archives go to "x\lb1.zip" beside it.
+    const CardPaths p = splitCardPath(dir.file("x\\y.kvn"));
+    saveCard(sampleTable(2, 1), key, p);
+    const karts_t karts = sampleTable(3, 2);
+    saveCard(karts, key, p);
+    EXPECT_EQ(tableIn(p.dbPath, key), karts);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"x\\lb1.zip", "x\\y.kvn"}));
+}
+
 // Lowers the largest file this process may write; writes past it fail with
 // EFBIG, as on a full disk. Root is held to it too.
 class FileSizeLimit {
