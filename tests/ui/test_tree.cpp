@@ -78,6 +78,10 @@ TEST_F(Tree, RebuildShowsTheTableAndItsRecordedExpansion) {
     EXPECT_EQ(status(), QString());
     EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
     EXPECT_FALSE(form->ToolBar2->isEnabled());
+    // A right click selects nothing.
+    const QRect r = form->TreeView1->visualItemRect(nodeOf(*form, 1));
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::RightButton, {}, r.center());
+    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
 }
 
 TEST_F(Tree, DamagedParentsHideRecordsButKeepThem) {

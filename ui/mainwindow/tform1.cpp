@@ -155,6 +155,7 @@ void TForm1::createTree() {
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     TreeView1->setPalette(pal);
+    TreeView1->viewport()->installEventFilter(this);
     attachTreeHandlers();
 }
 
@@ -295,6 +296,7 @@ void TForm1::shutDown() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (treeEventFilter(watched, event)) return true;
     if (gridEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
