@@ -189,7 +189,8 @@ void TForm1::createPageControl() {
     ToolBar2->setEnabled(false);
     cardLayout->addWidget(ToolBar2);
 
-    StringGrid1 = new QTableWidget(2 - 1, 3, TabSheet1);
+    // Two rows as designed: the title row, which is the header here, and one data row.
+    StringGrid1 = new QTableWidget(1, 3, TabSheet1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
