@@ -13,7 +13,7 @@ namespace keyvale {
 
 namespace {
 
-testing::WriteFault writeFault;
+WriteFault writeFault;
 int writeCalls = 0;
 
 ssize_t writeSome(int fd, const char* p, std::size_t n) {
@@ -35,7 +35,7 @@ std::string directoryOf(const std::string& path) {
 
 } // namespace
 
-void testing::setWriteFault(const WriteFault& fault) {
+void setWriteFaultForTesting(const WriteFault& fault) {
     writeFault = fault;
     writeCalls = 0;
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace keyvale::testing {
+namespace keyvale {
 
 struct WriteFault {
     // The n-th write() call from now fails (1 = the next one); 0 = none fails.
@@ -19,6 +19,6 @@ struct WriteFault {
 
 // Takes effect for every following write of replaceFileSafely until it is
 // called again with a default WriteFault.
-void setWriteFault(const WriteFault& fault);
+void setWriteFaultForTesting(const WriteFault& fault);
 
-} // namespace keyvale::testing
+} // namespace keyvale

@@ -68,6 +68,32 @@ std::optional<std::string> deflateIfSmaller(std::string_view data) {
     return out;
 }
 
+// The fields that the local header and the central directory header share,
+// from "version needed to extract" to the extra field's length.
+struct EntryFields {
+    std::uint16_t versionNeeded;
+    std::uint16_t flags;
+    std::uint16_t method;
+    DosTime when;
+    std::uint32_t crc;
+    std::uint32_t storedSize;
+    std::uint32_t size;
+    std::uint16_t nameLength;
+};
+
+void putEntryFields(std::string& out, const EntryFields& f) {
+    put16(out, f.versionNeeded);
+    put16(out, f.flags);
+    put16(out, f.method);
+    put16(out, f.when.time);
+    put16(out, f.when.date);
+    put32(out, f.crc);
+    put32(out, f.storedSize);
+    put32(out, f.size);
+    put16(out, f.nameLength);
+    put16(out, 0); // no extra field
+}
+
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
 }
@@ -88,44 +114,29 @@ std::string zipSingleEntry(std::string_view entryName, std::string_view data, st
     const std::optional<std::string> deflated = deflateIfSmaller(data);
     const bool stored = !deflated;
     const std::string_view body = stored ? data : std::string_view(*deflated);
-    const std::uint16_t method = stored ? kMethodStored : kMethodDeflate;
-    const std::uint16_t versionNeeded = stored ? 10 : 20;
-    const std::uint16_t flags = isAscii(entryName) ? 0 : kFlagUtf8Name;
-    const DosTime when = dosTime(mtime);
-    const auto nameLen = static_cast<std::uint16_t>(entryName.size());
-    const auto bodyLen = static_cast<std::uint32_t>(body.size());
-    const auto dataLen = static_cast<std::uint32_t>(data.size());
+    const EntryFields fields{
+        .versionNeeded = static_cast<std::uint16_t>(stored ? 10 : 20),
+        .flags = isAscii(entryName) ? std::uint16_t{0} : kFlagUtf8Name,
+        .method = stored ? kMethodStored : kMethodDeflate,
+        .when = dosTime(mtime),
+        .crc = crc,
+        .storedSize = static_cast<std::uint32_t>(body.size()),
+        .size = static_cast<std::uint32_t>(data.size()),
+        .nameLength = static_cast<std::uint16_t>(entryName.size()),
+    };
 
     std::string out;
     out.reserve(30 + 46 + 22 + 2 * entryName.size() + body.size());
 
     put32(out, 0x04034b50); // local file header
-    put16(out, versionNeeded);
-    put16(out, flags);
-    put16(out, method);
-    put16(out, when.time);
-    put16(out, when.date);
-    put32(out, crc);
-    put32(out, bodyLen);
-    put32(out, dataLen);
-    put16(out, nameLen);
-    put16(out, 0); // extra field length
+    putEntryFields(out, fields);
     out += entryName;
     out += body;
 
     const auto centralStart = static_cast<std::uint32_t>(out.size());
     put32(out, 0x02014b50); // central directory header
     put16(out, kMadeByUnix | 20);
-    put16(out, versionNeeded);
-    put16(out, flags);
-    put16(out, method);
-    put16(out, when.time);
-    put16(out, when.date);
-    put32(out, crc);
-    put32(out, bodyLen);
-    put32(out, dataLen);
-    put16(out, nameLen);
-    put16(out, 0); // extra field length
+    putEntryFields(out, fields);
     put16(out, 0); // comment length
     put16(out, 0); // disk number start
     put16(out, 0); // internal attributes

@@ -239,6 +239,12 @@ std::unique_ptr<TForm1> startProgram(const ProgramDir& dir) {
     return form;
 }
 
+std::unique_ptr<TForm1> openProgram(const ProgramDir& dir, const QString& password) {
+    ModalScript script;
+    script.password(password);
+    return startProgram(dir);
+}
+
 void closeProgram(TForm1& form) {
     form.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));

@@ -107,6 +107,8 @@ QString messageTitle(QWidget* w);
 // Starts the program in `dir` the way main() does and waits until its window
 // shows; the script answers the dialogs of start-up.
 std::unique_ptr<TForm1> startProgram(const ProgramDir& dir);
+// Starts the program in `dir` and opens its card file with the password.
+std::unique_ptr<TForm1> openProgram(const ProgramDir& dir, const QString& password);
 // Closes the window as the user does, which runs the shut-down.
 void closeProgram(TForm1& form);
 // True when the window closed by itself (nothing opened at start-up).

@@ -173,9 +173,7 @@ TEST(StartUp, CancelOnAFirstRunKeepsTheChosenPathForTheNextStart) {
     EXPECT_EQ(readLines(dir.settingsPath()), settingsLines(dir.cardPath(), kFirstRunNumbers));
     EXPECT_FALSE(fileExists(dir.cardPath()));
     // The next start asks for no file and applies the first-run numbers.
-    ModalScript script;
-    script.password("pw");
-    auto form = startProgram(dir);
+    auto form = openProgram(dir, "pw");
     EXPECT_EQ(form->size(), QSize(240, 400));
     closeProgram(*form);
 }
@@ -185,9 +183,7 @@ TEST(StartUp, UnchangedRunKeepsTheCardFileAndRewritesTheSettings) {
     dir.prepare(makeTable({{"Alpha"}, {"Beta", 1}}), "pw");
     const std::string cardBefore = readFileBytes(dir.cardPath());
     const auto mtimeBefore = mtimeOf(dir.cardPath());
-    ModalScript script;
-    script.password("pw");
-    auto form = startProgram(dir);
+    auto form = openProgram(dir, "pw");
     // Browsing and expanding change nothing that is saved.
     clickNode(*form, nodeOf(*form, 1));
     form->TreeView1->expandItem(nodeOf(*form, 1));
@@ -207,9 +203,7 @@ TEST(StartUp, UnchangedRunKeepsTheCardFileAndRewritesTheSettings) {
 TEST(StartUp, ChangedRunBacksUpThePreviousFileThenReplacesIt) {
     ProgramDir dir;
     dir.prepare(makeTable({{"Alpha"}}), "pw");
-    ModalScript script;
-    script.password("pw");
-    auto form = startProgram(dir);
+    auto form = openProgram(dir, "pw");
     QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
     closeProgram(*form);
     EXPECT_TRUE(fileExists(dir.file("lb1.zip")));
@@ -222,9 +216,7 @@ TEST(StartUp, GeometryComesBackAfterARestart) {
     ProgramDir dir;
     dir.prepare(makeTable({{"Alpha"}}), "pw");
     {
-        ModalScript script;
-        script.password("pw");
-        auto form = startProgram(dir);
+        auto form = openProgram(dir, "pw");
         form->resize(320, 520);
         QTest::qWait(0);
         const QList<int> sizes = form->Splitter1->sizes();
@@ -237,9 +229,7 @@ TEST(StartUp, GeometryComesBackAfterARestart) {
     }
     EXPECT_EQ(readLines(dir.settingsPath()),
               settingsLines(dir.cardPath(), {320, 520, 210, 101, 133}));
-    ModalScript script;
-    script.password("pw");
-    auto form = startProgram(dir);
+    auto form = openProgram(dir, "pw");
     EXPECT_EQ(form->size(), QSize(320, 520));
     EXPECT_EQ(form->PageControl1->height(), 210);
     EXPECT_EQ(form->StringGrid1->columnWidth(0), 101);

@@ -50,9 +50,7 @@ protected:
         } else {
             dir.prepare(karts, "pw");
         }
-        ModalScript script;
-        script.password("pw");
-        form = startProgram(dir);
+        form = openProgram(dir, "pw");
     }
     void TearDown() override {
         if (form) closeProgram(*form);
@@ -81,6 +79,10 @@ TEST_F(Tree, RebuildShowsTheTableAndItsRecordedExpansion) {
     EXPECT_EQ(status(), QString());
     EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
     EXPECT_FALSE(form->ToolBar2->isEnabled());
+    // A right click selects nothing.
+    const QRect r = form->TreeView1->visualItemRect(nodeOf(*form, 1));
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::RightButton, {}, r.center());
+    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
 }
 
 TEST_F(Tree, DamagedParentsHideRecordsButKeepThem) {
@@ -225,9 +227,7 @@ TEST_F(Tree, ExpansionIsSavedOnlyWithTheSaveStateButton) {
     form.reset();
     EXPECT_EQ(readFileBytes(dir.cardPath()), before);
 
-    ModalScript script;
-    script.password("pw");
-    form = startProgram(dir);
+    form = openProgram(dir, "pw");
     EXPECT_FALSE(nodeOf(*form, 2)->isExpanded());
     form->TreeView1->expandItem(nodeOf(*form, 2));
     click(form->ToolButton9);

@@ -22,7 +22,7 @@ bool KeyvaleApplication::notify(QObject* receiver, QEvent* event) {
         reportError(activeModalWidget() ? activeModalWidget() : activeWindow(), e);
     } catch (...) {
         reportError(activeModalWidget() ? activeModalWidget() : activeWindow(),
-                    std::runtime_error("unknown error"));
+                    std::runtime_error("Неизвестная ошибка"));
     }
     return true;
 }

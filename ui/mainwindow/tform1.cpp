@@ -94,6 +94,8 @@ void TForm1::createComponents() {
     connectGridHandlers();
     connectNotesHandlers();
     setPageControlHeight(kDesignedPageControlHeight);
+    // Dialogs of start-up centre on the window, which is shown centred later.
+    centreOnScreen();
 }
 
 void TForm1::createToolBar1() {
@@ -153,6 +155,7 @@ void TForm1::createTree() {
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     TreeView1->setPalette(pal);
+    TreeView1->viewport()->installEventFilter(this);
     attachTreeHandlers();
 }
 
@@ -186,7 +189,8 @@ void TForm1::createPageControl() {
     ToolBar2->setEnabled(false);
     cardLayout->addWidget(ToolBar2);
 
-    StringGrid1 = new QTableWidget(2 - 1, 3, TabSheet1);
+    // Two rows as designed: the title row, which is the header here, and one data row.
+    StringGrid1 = new QTableWidget(1, 3, TabSheet1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->verticalHeader()->hide();
     StringGrid1->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
@@ -293,6 +297,7 @@ void TForm1::shutDown() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (treeEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -161,6 +161,7 @@ private:
     void detachTreeHandlers();
     QTreeWidgetItem* newNode(const tkart& section) const;
     void addSection(bool asChild);
+    bool treeEventFilter(QObject* watched, QEvent* event);
 
     // Grid pieces (tform1_grid.cpp).
     void connectGridHandlers();

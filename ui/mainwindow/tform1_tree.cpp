@@ -6,6 +6,7 @@
 #include <QAbstractItemDelegate>
 #include <QList>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -49,6 +50,14 @@ void TForm1::attachTreeHandlers() {
 void TForm1::detachTreeHandlers() {
     for (auto& c : treeHandlers_)
         disconnect(c);
+}
+
+// A right click leaves the selection alone.
+bool TForm1::treeEventFilter(QObject* watched, QEvent* event) {
+    if (watched != TreeView1->viewport()) return false;
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
 }
 
 void TForm1::RebuildTree() {
