@@ -59,9 +59,7 @@ class Grid : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.prepare(cards(), "pw");
-        ModalScript script;
-        script.password("pw");
-        form = startProgram(dir);
+        form = openProgram(dir, "pw");
         grid = form->StringGrid1;
         form->resize(420, 560);
         form->Splitter1->setSizes({120, 380}); // every row of a card in sight
@@ -291,6 +289,15 @@ TEST_F(Grid, AnEditIsStoredInItsOwnSectionWhenAnotherIsClicked) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(rows(1)[0].value, "alice");
     EXPECT_EQ(rows(1)[1].value, "n3w");
+}
+
+TEST_F(Grid, ACellStillBeingEditedIsSavedAtExit) {
+    select(1);
+    click(form->ToolButton5);
+    typeIntoCell(1, 0, "typed");
+    closeProgram(*form);
+    form.reset();
+    EXPECT_EQ(dir.readCard("pw")[0].rows[0].value, "typed");
 }
 
 TEST_F(Grid, LineBreaksNeverReachAField) {

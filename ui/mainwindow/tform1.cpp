@@ -282,6 +282,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A cell still being edited is kept, as if the user had left it.
+    finishGridEdit();
     QMainWindow::closeEvent(event);
     shutDown();
 }
