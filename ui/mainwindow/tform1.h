@@ -167,6 +167,7 @@ private:
     void connectGridHandlers();
     void loadCardIntoGrid(const tkart& section);
     void finishGridEdit();
+    void attachDrawCell();
 
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
