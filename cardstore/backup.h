@@ -13,7 +13,11 @@ namespace keyvale {
 
 // A ZIP archive with one entry: raw deflate (zlib default level, window bits
 // 15, memory level 8, default strategy), or stored when deflate is not
-// smaller; `mtime` goes into the MS-DOS date and time fields.
+// smaller; `mtime` goes into the MS-DOS date and time fields as local time.
+// A name that is not ASCII is marked as UTF-8, and the entry carries the Unix
+// mode 0600 so that an unpacked card file is again its owner's alone. Throws
+// std::length_error for data or a name too large for a ZIP archive without
+// ZIP64.
 std::string zipSingleEntry(std::string_view entryName, std::string_view data, std::time_t mtime);
 
 // The archive name for n = 1, 2, 3: dbDir + "lb" + n + ".zip".

@@ -1,6 +1,7 @@
 #include "cardstore/safefile.h"
 
 #include "cardstore/ioerror.h"
+#include "cardstore/safefile_testing.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +13,19 @@ namespace keyvale {
 
 namespace {
 
+WriteFault writeFault;
+int writeCalls = 0;
+
+ssize_t writeSome(int fd, const char* p, std::size_t n) {
+    if (writeFault.maxChunk > 0 && n > writeFault.maxChunk) n = writeFault.maxChunk;
+    if (writeFault.failAtCall > 0 && ++writeCalls == writeFault.failAtCall) {
+        errno = writeFault.error;
+        return -1;
+    }
+    return ::write(fd, p, n);
+}
+
+// Only "/" separates directories on this file system; a "\" is part of a name.
 std::string directoryOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -21,13 +35,22 @@ std::string directoryOf(const std::string& path) {
 
 } // namespace
 
+void setWriteFaultForTesting(const WriteFault& fault) {
+    writeFault = fault;
+    writeCalls = 0;
+}
+
 void replaceFileSafely(const std::string& path, std::string_view bytes) {
+    if (path.empty()) throw IoError(path, "no file name given");
+
     mode_t mode = 0600;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
+    // The temporary file sits beside the target so that the rename stays on
+    // one file system and is atomic.
     std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) throw IoError::fromErrno(path, errno);
 
     auto failWith = [&](int err) {
@@ -40,7 +63,7 @@ void replaceFileSafely(const std::string& path, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = writeSome(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             failWith(errno);

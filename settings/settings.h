@@ -23,8 +23,11 @@ Settings firstRunSettings(std::string dbPath);
 
 // A line that is not a whole number (or missing) stops the reading there.
 struct SettingsError {
+    enum Reason { kMissing, kNotWholeNumber, kOutOfRange };
     std::string path;
     int line = 0; // from 1
+    Reason reason = kNotWholeNumber;
+    // One line for the user, naming the file and the line.
     std::string message() const;
 };
 
@@ -43,7 +46,8 @@ SettingsRead readSettings(const std::string& path);
 // Writes the six lines, replacing the file safely. Throws IoError.
 void writeSettings(const std::string& path, const Settings& settings);
 
-// The text of the six lines, each followed by a line feed.
+// The text of the six lines, each followed by a line feed. A line break in
+// the path is written as a space, so the file always reads back as six lines.
 std::string settingsText(const Settings& settings);
 
 } // namespace keyvale

@@ -1,0 +1,93 @@
+// The save at exit for a large table: with the backup archive of the previous
+// card file, beside the same write without it, and the ZIP packing alone.
+#include "cardstore/backup.h"
+#include "cardstore/cardfile.h"
+#include "cardstore/cardtext.h"
+#include "cardstore/fileio.h"
+#include "cardstore/save.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace keyvale;
+
+constexpr int kSections = 10000;
+constexpr int kRowsEach = 10;
+
+karts_t bigTable() {
+    karts_t karts;
+    for (int i = 0; i < kSections; ++i) {
+        tkart& k = karts[appendSection(karts, i == 0 ? 0 : 1 + i / 10) - 1];
+        k.name = "Раздел " + std::to_string(i);
+        k.rows.clear();
+        for (int r = 0; r < kRowsEach; ++r)
+            k.rows.push_back({"Поле " + std::to_string(r),
+                              "значение " + std::to_string(i * 7919 + r * 104729),
+                              static_cast<std::uint8_t>(r % 4)});
+        k.notes = "заметка к разделу " + std::to_string(i) + "\n";
+    }
+    return karts;
+}
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "keyvale-bench-XXXXXX").string();
+        if (::mkdtemp(t.data()) == nullptr) std::abort();
+        path_ = t;
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void BM_SaveCardWithArchive(benchmark::State& state) {
+    const ScratchDir dir;
+    const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
+    const KeyTable key = deriveKeyTable("пароль");
+    const karts_t karts = bigTable();
+    writeCardFile(paths.dbPath, buildCardText(karts), key);
+    for (auto _ : state) {
+        // A free first name, so every save writes an archive.
+        state.PauseTiming();
+        for (int n = 1; n <= 3; ++n)
+            ::unlink(archivePath(paths, n).c_str());
+        state.ResumeTiming();
+        saveCard(karts, key, paths);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(readWholeFile(paths.dbPath).size()));
+}
+
+void BM_WriteCardFileWithoutArchive(benchmark::State& state) {
+    const ScratchDir dir;
+    const std::string path = dir.file("cards.kvn");
+    const KeyTable key = deriveKeyTable("пароль");
+    const karts_t karts = bigTable();
+    writeCardFile(path, buildCardText(karts), key);
+    for (auto _ : state)
+        writeCardFile(path, buildCardText(karts), key);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(readWholeFile(path).size()));
+}
+
+void BM_ZipSingleEntryInMemory(benchmark::State& state) {
+    const std::string card = encodeCardFile(buildCardText(bigTable()), deriveKeyTable("пароль"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zipSingleEntry("cards.kvn", card, 1700000000));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(card.size()));
+}
+
+BENCHMARK(BM_SaveCardWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteCardFileWithoutArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZipSingleEntryInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
