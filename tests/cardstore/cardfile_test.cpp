@@ -118,27 +118,18 @@ TEST_F(CardFile, DamageAfterTheCheckLinesReachesTheReader) {
     EXPECT_TRUE(readCardText(*text, karts));
 }
 
-TEST_F(CardFile, FileOfPartialBlockIsAnIoErrorNamingThePath) {
-    const std::string path = dir.file("short.kvn");
-    writeBytes(path, encodeCardFile({"0"}, key) + "x");
-    try {
-        readCardFile(path, key);
-        FAIL() << "no error";
-    } catch (const IoError& e) {
-        EXPECT_EQ(e.path(), path);
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
-    }
-}
-
-TEST_F(CardFile, MissingFileIsAnIoErrorNamingThePath) {
-    const std::string path = dir.file("none.kvn");
-    try {
-        readCardFile(path, key);
-        FAIL() << "no error";
-    } catch (const IoError& e) {
-        EXPECT_EQ(e.path(), path);
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
-        EXPECT_FALSE(e.reason().empty());
+TEST_F(CardFile, PartialBlockOrMissingFileIsAnIoErrorNamingThePath) {
+    const std::string partial = dir.file("short.kvn");
+    writeBytes(partial, encodeCardFile({"0"}, key) + "x");
+    for (const std::string& path : {partial, dir.file("none.kvn"), dir.path().string()}) {
+        try {
+            readCardFile(path, key);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+            EXPECT_FALSE(e.reason().empty());
+        }
     }
 }
 
