@@ -56,7 +56,8 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         auto text = decodeCardFile(fileBytes(), key());
         karts_t karts;
-        if (!text || readCardText(*text, karts)) state.SkipWithError("the card file does not read");
+        if (!text || readCardText(std::move(*text), karts))
+            state.SkipWithError("the card file does not read");
         benchmark::DoNotOptimize(karts.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plainText().size()));

@@ -35,7 +35,7 @@ TEST_F(CardFile, RandomTablesSurviveAWriteAndARead) {
         const auto text = readCardFile(path, key);
         ASSERT_TRUE(text) << "round " << round;
         karts_t back;
-        const auto error = readCardText(*text, back);
+        const auto error = readCardText(std::move(*text), back);
         ASSERT_FALSE(error) << "round " << round << ", line " << error->line << ": "
                             << error->reason;
         ASSERT_EQ(back.size(), table.size());

@@ -202,6 +202,15 @@ TEST_P(ReadCardText, GivesTheExpectedOutcome) {
         }
         EXPECT_TRUE(karts.empty()) << "nothing of a damaged text is kept";
     }
+
+    // Reading lines that are given away gives the same outcome.
+    karts_t moved = workedExample();
+    const auto movedError = readCardText(Lines(c.lines), moved);
+    EXPECT_EQ(moved, karts);
+    EXPECT_EQ(movedError.has_value(), error.has_value());
+    if (movedError && error) {
+        EXPECT_EQ(movedError->line, error->line);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadCardText, testing::ValuesIn(kReadCases), [](const auto& info) {
