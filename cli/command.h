@@ -30,5 +30,6 @@ struct Exit : std::runtime_error {
 
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
+int runWrite(const Invocation& inv);
 
 } // namespace keyvale::cli

@@ -20,6 +20,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"cat", "print the card text from the section count on, one line each", runCat},
     {"ls", "print the section tree, two spaces of indent per level", runLs},
+    {"write", "save card text read on standard input, as the program saves at exit", runWrite},
 };
 
 void printUsage() {

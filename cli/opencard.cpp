@@ -11,16 +11,20 @@
 
 namespace keyvale::cli {
 
+KeyTable askKeyTable(const Invocation& inv) {
+    std::string password = inv.passwordFd ? readPasswordFromFd(*inv.passwordFd)
+                                          : readPasswordFromTerminal("Password: ");
+    if (password.empty()) throw Exit(kExitUsageOrIo, "an empty password is not accepted");
+    const KeyTable key = deriveKeyTable(password);
+    wipe(password);
+    return key;
+}
+
 OpenedCard openCard(const Invocation& inv) {
     // A file that cannot be read is reported before anyone types a password for it.
     if (::access(inv.cardPath.c_str(), R_OK) != 0) throw IoError::fromErrno(inv.cardPath, errno);
 
-    std::string password = inv.passwordFd ? readPasswordFromFd(*inv.passwordFd)
-                                          : readPasswordFromTerminal("Password: ");
-    if (password.empty()) throw Exit(kExitUsageOrIo, "an empty password is not accepted");
-    OpenedCard card{deriveKeyTable(password), {}};
-    wipe(password);
-
+    OpenedCard card{askKeyTable(inv), {}};
     auto text = readCardFile(inv.cardPath, card.key);
     if (!text) throw Exit(kExitCheckFailed, kCardFileMessage);
     card.text = std::move(*text);

@@ -16,6 +16,9 @@ struct OpenedCard {
     std::vector<std::string> text; // from the section count on
 };
 
+// Asks for the password and derives its key table. Throws Exit when it is empty.
+KeyTable askKeyTable(const Invocation& inv);
+
 // Asks for the password and reads the card file. Throws IoError when the file
 // cannot be read, Exit when the password is empty or the check fails.
 OpenedCard openCard(const Invocation& inv);

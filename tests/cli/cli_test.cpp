@@ -63,7 +63,8 @@ protected:
     // Runs keyvale-cli in a session of its own (so without a terminal), with
     // `passwordInput` readable on descriptor 3.
     Outcome run(const std::vector<std::string>& args,
-                const std::optional<std::string>& passwordInput = kPassword + "\n") {
+                const std::optional<std::string>& passwordInput = kPassword + "\n",
+                const std::optional<std::string>& standardInput = std::nullopt) {
         int pw[2];
         if (::pipe2(pw, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         if (passwordInput && ::write(pw[1], passwordInput->data(), passwordInput->size()) < 0)
@@ -72,7 +73,10 @@ protected:
         const std::string err = dir.file("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const std::string in = dir.file("stdin");
+        if (standardInput) test::writeFile(in, *standardInput);
+        posix_spawn_file_actions_addopen(&actions, 0, standardInput ? in.c_str() : "/dev/null",
+                                         O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -263,6 +267,50 @@ TEST_F(Cli, AsksOnTheTerminalWithoutEcho) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << rest;
     EXPECT_NE(rest.find("Почта"), std::string::npos) << rest;
     EXPECT_EQ((prompt + rest).find(kPassword), std::string::npos) << "the password is never shown";
+}
+
+TEST_F(Cli, WriteSavesTheTextSoThatCatGivesItBack) {
+    karts_t edited = table;
+    edited[0].rows.push_back({"Пароль", "секрет", 1});
+    const std::string text = joinLines(buildCardText(edited));
+    const std::string before = slurp(good);
+
+    const Outcome w = run({"--password-fd", "3", "write", good}, kPassword + "\n", text);
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(withFd("cat", good).out, text);
+    // The old file went into the first archive of the ring, as at the program's exit.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
+    EXPECT_NE(slurp(good), before);
+
+    // A new card file is created under the password given.
+    const std::string fresh = dir.file("new.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "write", fresh}, "другой\n", text).status, 0);
+    EXPECT_EQ(run({"--password-fd", "3", "cat", fresh}, "другой\n").out, text);
+}
+
+TEST_F(Cli, WriteRefusesAndWritesNothing) {
+    const std::string text = joinLines(buildCardText(table));
+    const std::string before = slurp(good);
+    struct Case {
+        const char* what;
+        std::string password;
+        std::string input;
+        int status;
+    };
+    const Case cases[] = {
+        {"a wrong password for an existing file", "не тот\n", text, 2},
+        {"text the reader rejects", kPassword + "\n", "1\nname\n7\n", 3},
+        {"an empty password", "\n", text, 1},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run({"--password-fd", "3", "write", good}, c.password, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
+    }
+    const std::string fresh = dir.file("new.kvn");
+    EXPECT_EQ(run({"--password-fd", "3", "write", fresh}, kPassword + "\n", "2\nx\n").status, 3);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 } // namespace
