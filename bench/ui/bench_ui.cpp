@@ -1,0 +1,151 @@
+// The section tree at scale: rebuilding it, deleting the first section, and
+// the start-up time for a large card file beside an empty one.
+#include "cardstore/cardfile.h"
+#include "cardstore/cardtext.h"
+#include "settings/settings.h"
+#include "ui/dialogs/tform2.h"
+#include "ui/mainwindow/keyvaleapplication.h"
+#include "ui/mainwindow/tform1.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace keyvale;
+
+namespace {
+
+constexpr const char* kPassword = "bench";
+
+// Groups of ten: a top-level section with a chain of nine below it; every
+// other section recorded as expanded.
+karts_t makeTable(std::size_t n) {
+    karts_t karts;
+    karts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto parent = i % 10 == 0 ? 0 : static_cast<std::int32_t>(i);
+        appendSection(karts, parent);
+        karts.back().name = "Section " + std::to_string(i + 1);
+        karts.back().rows = {{"login", "user", 0}, {"password", "secret", kAttrHidden}};
+        karts.back().expanded = i % 2 == 0;
+    }
+    return karts;
+}
+
+// A program directory whose settings name a card file holding `n` sections
+// (none at all for 0: a new card file).
+struct ProgramDir {
+    explicit ProgramDir(std::size_t n) {
+        const std::string card = dir.path().toStdString() + "/my.kvn";
+        writeSettings(dir.path().toStdString() + "/" + kSettingsFileName, firstRunSettings(card));
+        if (n > 0) writeCardFile(card, buildCardText(makeTable(n)), deriveKeyTable(kPassword));
+    }
+    QTemporaryDir dir;
+};
+
+// Rebuilds the tree and lets the view lay out its rows, as it does before painting.
+void rebuild(TForm1& form) {
+    form.RebuildTree();
+    if (QTreeWidgetItem* first = form.TreeView1->topLevelItem(0))
+        benchmark::DoNotOptimize(form.TreeView1->visualItemRect(first));
+}
+
+// Starts the program in `dir`, answering the password dialog at once.
+std::unique_ptr<TForm1> startProgram(const QString& dir) {
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TForm2*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            d->Edit1->setText(QString::fromLatin1(kPassword));
+            d->BitBtn1->click();
+        }
+    });
+    answer.start();
+    auto form = std::make_unique<TForm1>(dir);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) std::abort();
+    return form;
+}
+
+void finish(std::unique_ptr<TForm1>& form) {
+    form->state().modified = false; // nothing of a benchmark is saved
+    form->close();
+    form.reset();
+}
+
+// 1,000 to 100,000 sections: the time should grow in step with the count.
+void treeSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1'000)
+        ->Arg(10'000)
+        ->Arg(100'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+}
+
+void BM_RebuildTree(benchmark::State& state) {
+    ProgramDir dir(0);
+    auto form = startProgram(dir.dir.path());
+    form->state().karts = makeTable(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        rebuild(*form);
+    state.SetComplexityN(state.range(0));
+    finish(form);
+}
+BENCHMARK(BM_RebuildTree)->Apply(treeSizes);
+
+// What deleting the first section does once it is confirmed: renumber, rebuild.
+void BM_DeleteFirstSection(benchmark::State& state) {
+    ProgramDir dir(0);
+    auto form = startProgram(dir.dir.path());
+    const karts_t table = makeTable(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->state().karts = table;
+        rebuild(*form);
+        state.ResumeTiming();
+        deleteSection(form->state().karts, 0);
+        rebuild(*form);
+    }
+    state.SetComplexityN(state.range(0));
+    finish(form);
+}
+BENCHMARK(BM_DeleteFirstSection)->Apply(treeSizes);
+
+// From creating the window (password dialog answered at once) to the window
+// shown, for an empty card file and for one of 10,000 sections.
+void BM_StartUntilShown(benchmark::State& state) {
+    ProgramDir dir(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto form = startProgram(dir.dir.path());
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        finish(form);
+    }
+}
+BENCHMARK(BM_StartUntilShown)
+    ->Arg(0)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeyvaleApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,305 @@
+#include "fixture.h"
+
+#include "cardstore/cardfile.h"
+#include "cardstore/cardtext.h"
+#include "cardstore/cipher.h"
+#include "cardstore/fileio.h"
+#include "cardstore/lines.h"
+#include "settings/settings.h"
+#include "ui/dialogs/tform2.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace keyvale::testing {
+
+karts_t makeTable(std::initializer_list<SectionSpec> sections) {
+    karts_t karts;
+    for (const SectionSpec& s : sections) {
+        appendSection(karts, s.parent);
+        karts.back().name = s.name;
+        karts.back().expanded = s.expanded;
+    }
+    return karts;
+}
+
+ProgramDir::ProgramDir() {
+    EXPECT_TRUE(dir_.isValid());
+}
+
+std::string ProgramDir::file(std::string_view name) const {
+    return dir_.path().toStdString() + "/" + std::string(name);
+}
+
+void ProgramDir::writeSettings(const std::string& dbPath, const std::array<int, 5>& numbers) const {
+    Settings s;
+    s.dbPath = dbPath;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        s.numbers[i] = numbers[i];
+    keyvale::writeSettings(settingsPath(), s);
+}
+
+void ProgramDir::writeCard(const karts_t& karts, std::string_view password) const {
+    writeCardText(buildCardText(karts), password);
+}
+
+void ProgramDir::writeCardText(const std::vector<std::string>& lines,
+                               std::string_view password) const {
+    writeCardFile(cardPath(), lines, deriveKeyTable(password));
+}
+
+void ProgramDir::prepare(const karts_t& karts, std::string_view password) const {
+    writeSettings(cardPath());
+    writeCard(karts, password);
+}
+
+karts_t ProgramDir::readCard(std::string_view password) const {
+    karts_t karts;
+    const auto text = readCardFile(cardPath(), deriveKeyTable(password));
+    EXPECT_TRUE(text.has_value()) << "the card file does not open with the password";
+    if (!text) return karts;
+    const auto error = readCardText(*text, karts);
+    EXPECT_FALSE(error.has_value()) << error->reason;
+    return karts;
+}
+
+std::string readFileBytes(const std::string& path) {
+    return readWholeFile(path);
+}
+
+void writeFileBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << path;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    return splitLines(readWholeFile(path));
+}
+
+// ---- ModalScript
+
+ModalScript::ModalScript() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    timer_.start();
+    stalled_.start();
+}
+
+ModalScript::~ModalScript() {
+    EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected dialog(s) never appeared";
+}
+
+ModalScript& ModalScript::step(std::function<bool(QWidget*)> matches,
+                               std::function<void(QWidget*)> act) {
+    steps_.push_back({std::move(matches), std::move(act)});
+    return *this;
+}
+
+void ModalScript::poll() {
+    if (busy_) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        stalled_.restart();
+        return;
+    }
+    if (!steps_.empty() && steps_.front().matches(modal)) {
+        Step s = std::move(steps_.front());
+        steps_.pop_front();
+        stalled_.restart();
+        // Answer from the event loop, not from inside this poll: the answer
+        // may open a nested dialog, which the next poll must see.
+        busy_ = true;
+        QTimer::singleShot(0, this, [this, s, w = QPointer<QWidget>(modal)] {
+            busy_ = false;
+            if (w) s.act(w);
+        });
+        return;
+    }
+    if (stalled_.elapsed() > 10000) {
+        ADD_FAILURE() << "unexpected dialog: " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\" "
+                      << (qobject_cast<QMessageBox*>(modal)
+                              ? qobject_cast<QMessageBox*>(modal)->text().toStdString()
+                              : std::string());
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
+        stalled_.restart();
+    }
+}
+
+namespace {
+
+void typePassword(TForm2* dialog, const QString& text) {
+    dialog->Edit1->clear();
+    typeText(dialog->Edit1, text);
+}
+
+QAbstractButton* fileDialogButton(QWidget* w, QDialogButtonBox::StandardButton which) {
+    auto* box = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return box ? box->button(which) : nullptr;
+}
+
+bool isFileDialog(QWidget* w) {
+    return qobject_cast<QFileDialog*>(w) != nullptr;
+}
+bool isPasswordDialog(QWidget* w) {
+    return qobject_cast<TForm2*>(w) != nullptr;
+}
+
+} // namespace
+
+ModalScript& ModalScript::password(const QString& text) {
+    return step(isPasswordDialog, [text](QWidget* w) {
+        auto* d = qobject_cast<TForm2*>(w);
+        typePassword(d, text);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+}
+
+ModalScript& ModalScript::passwordByEnter(const QString& text) {
+    return step(isPasswordDialog, [text](QWidget* w) {
+        auto* d = qobject_cast<TForm2*>(w);
+        typePassword(d, text);
+        QTest::keyClick(d->Edit1, Qt::Key_Return);
+    });
+}
+
+ModalScript& ModalScript::cancelPassword() {
+    return step(isPasswordDialog, [](QWidget* w) {
+        QTest::mouseClick(qobject_cast<TForm2*>(w)->BitBtn2, Qt::LeftButton);
+    });
+}
+
+ModalScript& ModalScript::chooseFile(const QString& path) {
+    return step(isFileDialog, [path](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(path);
+        QAbstractButton* open = fileDialogButton(w, QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+    });
+}
+
+ModalScript& ModalScript::cancelFileDialog() {
+    return step(isFileDialog, [](QWidget* w) {
+        QAbstractButton* cancel = fileDialogButton(w, QDialogButtonBox::Cancel);
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+}
+
+ModalScript& ModalScript::message(const QString& title, QMessageBox::StandardButton answer) {
+    return step([title](QWidget* w) { return messageTitle(w) == title; },
+                [this, answer](QWidget* w) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    messages << box->text();
+                    QAbstractButton* b = box->button(answer);
+                    ASSERT_NE(b, nullptr);
+                    QTest::mouseClick(b, Qt::LeftButton);
+                });
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QString messageTitle(QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    return box ? box->windowTitle() : QString();
+}
+
+// ---- the program
+
+std::unique_ptr<TForm1> startProgram(const ProgramDir& dir) {
+    auto form = std::make_unique<TForm1>(dir.path());
+    form->show();
+    // A window that opened nothing closes at once instead.
+    if (form->isEnabled()) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    return form;
+}
+
+std::unique_ptr<TForm1> openProgram(const ProgramDir& dir, const QString& password) {
+    ModalScript script;
+    script.password(password);
+    return startProgram(dir);
+}
+
+void closeProgram(TForm1& form) {
+    form.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+}
+
+bool waitClosedByItself(TForm1& form) {
+    return QTest::qWaitFor([&] { return !form.isVisible(); });
+}
+
+namespace {
+
+void describe(const QTreeWidgetItem* node, QString& out) {
+    out += node->text(0);
+    if (node->childCount() == 0) return;
+    out += QLatin1Char('(');
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (i) out += QLatin1Char(' ');
+        describe(node->child(i), out);
+    }
+    out += QLatin1Char(')');
+}
+
+QTreeWidgetItem* find(QTreeWidgetItem* node, int id) {
+    if (TForm1::nodeId(node) == id) return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QTreeWidgetItem* n = find(node->child(i), id)) return n;
+    return nullptr;
+}
+
+} // namespace
+
+QString treeShape(const TForm1& form) {
+    QString out;
+    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
+        if (i) out += QLatin1Char(' ');
+        describe(form.TreeView1->topLevelItem(i), out);
+    }
+    return out;
+}
+
+QTreeWidgetItem* nodeOf(const TForm1& form, int id) {
+    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* n = find(form.TreeView1->topLevelItem(i), id)) return n;
+    return nullptr;
+}
+
+void clickNode(TForm1& form, QTreeWidgetItem* node) {
+    if (!node) {
+        form.TreeView1->clearSelection();
+        return;
+    }
+    form.TreeView1->scrollToItem(node);
+    const QRect r = form.TreeView1->visualItemRect(node);
+    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(node->isSelected());
+}
+
+} // namespace keyvale::testing

@@ -1,0 +1,101 @@
+// The password dialog on its own: its keys, its echo, and a card file that cannot be read.
+#include "fixture.h"
+
+#include "cardstore/cardtext.h"
+#include "cardstore/cipher.h"
+#include "ui/dialogs/tform2.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace keyvale;
+using namespace keyvale::testing;
+
+namespace {
+
+struct Dialog {
+    explicit Dialog(const ProgramDir& dir) : form(nullptr, state) {
+        state.paths = splitCardPath(dir.cardPath());
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    RunState state;
+    TForm2 form;
+};
+
+} // namespace
+
+TEST(PasswordDialog, LooksAsDesigned) {
+    ProgramDir dir;
+    Dialog d(dir);
+    EXPECT_EQ(d.form.windowTitle(), QStringLiteral("Введите пароль"));
+    EXPECT_EQ(d.form.size(), QSize(169, 78));
+    EXPECT_FALSE(d.form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(d.form.BitBtn1->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(d.form.BitBtn1->isDefault());
+    EXPECT_EQ(d.form.BitBtn2->text(), QStringLiteral("Отмена"));
+    QTest::keyClicks(d.form.Edit1, QStringLiteral("ab"));
+    EXPECT_EQ(d.form.Edit1->displayText(), QStringLiteral("**"));
+}
+
+TEST(PasswordDialog, EmptyPasswordIsIgnoredAnyOtherStartsANewCardFile) {
+    ProgramDir dir;
+    Dialog d(dir);
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(d.form.isVisible());
+    EXPECT_FALSE(d.state.modified);
+    typeText(d.form.Edit1, QStringLiteral("ключ"));
+    QTest::keyClick(d.form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(d.form.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.state.modified);
+    EXPECT_TRUE(d.state.textList.empty());
+    // The key of the UTF-8 bytes stays; the typed password does not.
+    EXPECT_EQ(d.state.keyTable, deriveKeyTable(std::string_view("ключ")));
+    EXPECT_TRUE(d.form.Edit1->text().isEmpty());
+}
+
+TEST(PasswordDialog, EscapeCancels) {
+    ProgramDir dir;
+    Dialog d(dir);
+    QTest::keyClicks(d.form.Edit1, QStringLiteral("x"));
+    QTest::keyClick(d.form.Edit1, Qt::Key_Escape);
+    EXPECT_EQ(d.form.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.state.modified);
+}
+
+// A card file whose length is not whole blocks cannot be read: the error is
+// shown with the file's name and the dialog stays for another try.
+TEST(PasswordDialog, UnreadableCardFileIsReportedAndTheDialogStays) {
+    ProgramDir dir;
+    writeFileBytes(dir.cardPath(), "12345");
+    Dialog d(dir);
+    ModalScript script;
+    script.message(QStringLiteral("Ошибка"));
+    QTest::keyClicks(d.form.Edit1, QStringLiteral("pw"));
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(dir.cardPath())));
+    EXPECT_TRUE(d.form.isVisible());
+    EXPECT_EQ(d.form.Edit1->text(), QStringLiteral("pw"));
+    EXPECT_FALSE(d.state.modified);
+}
+
+TEST(PasswordDialog, EachTryReadsTheFileAfresh) {
+    ProgramDir dir;
+    dir.writeCard(makeTable({{"Alpha"}}), "right");
+    Dialog d(dir);
+    ModalScript script;
+    script.message(QStringLiteral("Ошибка"));
+    QTest::keyClicks(d.form.Edit1, QStringLiteral("wrong"));
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(d.form.isVisible());
+    d.form.Edit1->clear();
+    QTest::keyClicks(d.form.Edit1, QStringLiteral("right"));
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(d.form.result(), QDialog::Accepted);
+    EXPECT_EQ(d.state.textList, buildCardText(makeTable({{"Alpha"}})));
+    EXPECT_FALSE(d.state.modified);
+}

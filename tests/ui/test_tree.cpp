@@ -1,0 +1,291 @@
+// The section tree: its rebuild from the table and its commands.
+#include "fixture.h"
+
+#include "cardstore/cardtext.h"
+#include "cardstore/fileio.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace keyvale;
+using namespace keyvale::testing;
+
+namespace {
+
+// The worked example: Beta with the child Gamma with the child Delta.
+karts_t workedExample() {
+    return makeTable({{"Alpha"}, {"Beta"}, {"Gamma", 2}, {"Delta", 3}});
+}
+
+struct Names {
+    std::vector<std::string> names;
+    std::vector<int> parents;
+};
+
+Names namesAndParents(const karts_t& karts) {
+    Names n;
+    for (std::size_t i = 0; i < karts.size(); ++i) {
+        EXPECT_EQ(karts[i].id, static_cast<int>(i + 1));
+        n.names.push_back(karts[i].name);
+        n.parents.push_back(karts[i].parent);
+    }
+    return n;
+}
+
+class Tree : public ::testing::Test {
+protected:
+    void start(const karts_t& karts) {
+        if (karts.empty()) {
+            dir.writeSettings(dir.cardPath());
+        } else {
+            dir.prepare(karts, "pw");
+        }
+        form = openProgram(dir, "pw");
+    }
+    void TearDown() override {
+        if (form) closeProgram(*form);
+    }
+    void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    karts_t& karts() { return form->state().karts; }
+    bool modified() const { return form->state().modified; }
+    QString status() const { return form->StatusPanel1->text(); }
+
+    ProgramDir dir;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace
+
+TEST_F(Tree, RebuildShowsTheTableAndItsRecordedExpansion) {
+    karts_t k = workedExample();
+    k[1].expanded = true; // Beta open, Gamma closed
+    k[3].expanded = true; // a leaf that says "expanded" keeps saying it
+    start(k);
+    EXPECT_EQ(treeShape(*form), QStringLiteral("Alpha Beta(Gamma(Delta))"));
+    EXPECT_TRUE(nodeOf(*form, 2)->isExpanded());
+    EXPECT_FALSE(nodeOf(*form, 3)->isExpanded());
+    EXPECT_TRUE(karts()[3].expanded);
+    EXPECT_FALSE(modified());
+    EXPECT_EQ(status(), QString());
+    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+    EXPECT_FALSE(form->ToolBar2->isEnabled());
+    // A right click selects nothing.
+    const QRect r = form->TreeView1->visualItemRect(nodeOf(*form, 1));
+    QTest::mouseClick(form->TreeView1->viewport(), Qt::RightButton, {}, r.center());
+    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+}
+
+TEST_F(Tree, DamagedParentsHideRecordsButKeepThem) {
+    // First record under 3: shown at the top all the same. Record 3 names a
+    // later parent, record 4 a missing one; record 5 hangs under hidden 3.
+    karts_t k =
+        makeTable({{"First", 3}, {"Top"}, {"Early", 4}, {"Lost", 99}, {"Orphan", 3}, {"Kid", 2}});
+    start(k);
+    EXPECT_EQ(treeShape(*form), QStringLiteral("First Top(Kid)"));
+    EXPECT_EQ(karts().size(), 6u);
+    // Adding beside the first record puts the new one where the tree shows it.
+    clickNode(*form, nodeOf(*form, 1));
+    click(form->ToolButton1);
+    EXPECT_EQ(karts().back().parent, 0);
+    form->RebuildTree();
+    EXPECT_EQ(treeShape(*form), QStringLiteral("First Top(Kid) Новый"));
+}
+
+TEST_F(Tree, AddSectionAndSubsection) {
+    start({});
+    // Nothing selected, both commands add at the top level.
+    click(form->ToolButton2);
+    EXPECT_EQ(status(), QStringLiteral("*"));
+    click(form->ToolButton1);
+    EXPECT_EQ(treeShape(*form), QStringLiteral("Новый Новый"));
+    EXPECT_EQ(namesAndParents(karts()).parents, (std::vector<int>{0, 0}));
+    ASSERT_EQ(karts()[0].rows.size(), 1u);
+    EXPECT_EQ(karts()[0].rows[0], tzapkart{});
+
+    // Subsection of a collapsed node opens it and records that.
+    clickNode(*form, nodeOf(*form, 1));
+    click(form->ToolButton2);
+    EXPECT_TRUE(nodeOf(*form, 1)->isExpanded());
+    EXPECT_TRUE(karts()[0].expanded);
+    EXPECT_EQ(karts()[2].parent, 1);
+    EXPECT_TRUE(nodeOf(*form, 1)->isSelected());
+    EXPECT_FALSE(nodeOf(*form, 3)->isSelected());
+
+    // A section beside a child is the last child of that child's parent,
+    // whose expansion is recorded even when it was closed.
+    form->TreeView1->collapseItem(nodeOf(*form, 1));
+    EXPECT_FALSE(karts()[0].expanded);
+    clickNode(*form, nodeOf(*form, 3));
+    click(form->ToolButton1);
+    EXPECT_EQ(karts()[3].parent, 1);
+    EXPECT_TRUE(karts()[0].expanded);
+    EXPECT_EQ(treeShape(*form), QStringLiteral("Новый(Новый Новый) Новый"));
+
+    // A section beside a top-level node goes last on the top level.
+    clickNode(*form, nodeOf(*form, 1));
+    click(form->ToolButton1);
+    EXPECT_EQ(karts()[4].parent, 0);
+    EXPECT_EQ(form->TreeView1->topLevelItem(2), nodeOf(*form, 5));
+}
+
+TEST_F(Tree, DeleteAsksAndRenumbersLikeTheWorkedExample) {
+    start(workedExample());
+    // A node with children: no question, nothing changes.
+    clickNode(*form, nodeOf(*form, 3));
+    click(form->ToolButton8);
+    EXPECT_EQ(karts().size(), 4u);
+
+    // Answer No: nothing changes, not even the modified flag.
+    clickNode(*form, nodeOf(*form, 1));
+    const karts_t before = karts();
+    {
+        ModalScript script;
+        script.message(QStringLiteral("Подтверждение"), QMessageBox::No);
+        click(form->ToolButton8);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
+        EXPECT_EQ(script.messages,
+                  QStringList{QStringLiteral("Вы уверены, что хотите удалить эту запись?")});
+    }
+    EXPECT_EQ(karts(), before);
+    EXPECT_FALSE(modified());
+
+    {
+        ModalScript script;
+        script.message(QStringLiteral("Подтверждение"), QMessageBox::Yes);
+        click(form->ToolButton8);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
+    }
+    const Names after = namesAndParents(karts());
+    EXPECT_EQ(after.names, (std::vector<std::string>{"Beta", "Gamma", "Delta"}));
+    EXPECT_EQ(after.parents, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(treeShape(*form), QStringLiteral("Beta(Gamma(Delta))"));
+    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("*"));
+
+    // Deleting the last record moves nothing; then the rest, leaf first.
+    for (int id : {3, 2, 1}) {
+        clickNode(*form, nodeOf(*form, id));
+        ModalScript script;
+        script.message(QStringLiteral("Подтверждение"), QMessageBox::Yes);
+        click(form->ToolButton8);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
+        EXPECT_EQ(karts().size(), static_cast<std::size_t>(id - 1));
+    }
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+}
+
+TEST_F(Tree, RenameTakesTheEditedTextAndACancelledEditStillMarksModified) {
+    start(workedExample());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto edit = [&](int id, const QString& text, Qt::Key end) {
+        clickNode(*form, nodeOf(*form, id));
+        QTest::keyClick(form->TreeView1, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            editor = form->TreeView1->viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        }));
+        editor->setText(text);
+        QTest::keyClick(editor, end);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !form->TreeView1->viewport()->findChild<QLineEdit*>() ||
+                   !form->TreeView1->viewport()->findChild<QLineEdit*>()->isVisible();
+        }));
+    };
+    edit(1, QStringLiteral("Ignored"), Qt::Key_Escape);
+    EXPECT_EQ(karts()[0].name, "Alpha");
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(status(), QStringLiteral("*"));
+
+    edit(3, QStringLiteral("Гамма"), Qt::Key_Return);
+    EXPECT_EQ(karts()[2].name, "Гамма");
+    edit(4, QString(), Qt::Key_Return);
+    EXPECT_EQ(karts()[3].name, "");
+    edit(2, QStringLiteral("two\nlines"), Qt::Key_Return);
+    EXPECT_EQ(karts()[1].name.find('\n'), std::string::npos);
+    EXPECT_EQ(nodeOf(*form, 2)->text(0).toStdString(), karts()[1].name);
+}
+
+TEST_F(Tree, ExpansionIsSavedOnlyWithTheSaveStateButton) {
+    start(workedExample());
+    const std::string before = readFileBytes(dir.cardPath());
+    form->TreeView1->expandItem(nodeOf(*form, 2));
+    EXPECT_TRUE(karts()[1].expanded);
+    EXPECT_FALSE(modified());
+    closeProgram(*form);
+    form.reset();
+    EXPECT_EQ(readFileBytes(dir.cardPath()), before);
+
+    form = openProgram(dir, "pw");
+    EXPECT_FALSE(nodeOf(*form, 2)->isExpanded());
+    form->TreeView1->expandItem(nodeOf(*form, 2));
+    click(form->ToolButton9);
+    EXPECT_EQ(status(), QStringLiteral("*"));
+    closeProgram(*form);
+    form.reset();
+    EXPECT_TRUE(dir.readCard("pw")[1].expanded);
+}
+
+TEST_F(Tree, SelectingASectionLoadsItsCardAndNotes) {
+    karts_t k = workedExample();
+    k[1].rows = {{"login", "bob", 0}, {"password", "s3cret", kAttrHidden}, {"site", "x.org", 2}};
+    k[1].notes = "first\nsecond\n";
+    k[2].rows.clear();
+    start(k);
+    clickNode(*form, nodeOf(*form, 2));
+    EXPECT_TRUE(form->ToolBar2->isEnabled());
+    QTableWidget* grid = form->StringGrid1;
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("login"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(grid->item(2, 2)->text(), QString(QChar(2)));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("first\nsecond\n"));
+
+    // The hidden value's cell is one flat light-yellow box.
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualItemRect(grid->item(1, 1)).adjusted(1, 1, -2, -2);
+    const QColor mask(0xFF, 0xFF, 0xBB);
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            ASSERT_EQ(shot.pixelColor(x, y), mask) << x << "," << y;
+
+    // A section with no rows shows the titles only.
+    clickNode(*form, nodeOf(*form, 3));
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(form->Memo1->toPlainText(), QString());
+    EXPECT_FALSE(modified());
+}
+
+// A node whose id names no section (only a damaged table could give one)
+// makes every handler leave the table alone.
+TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
+    start(workedExample());
+    for (int bad : {0, -1, 5, 1000}) {
+        SCOPED_TRACE(bad);
+        QTreeWidgetItem* node = nodeOf(*form, 2);
+        ASSERT_NE(node, nullptr);
+        node->setData(0, Qt::UserRole, bad);
+        clickNode(*form, node);
+        form->TreeView1->expandItem(node);
+        form->TreeView1->collapseItem(node);
+        click(form->ToolButton1);
+        click(form->ToolButton2);
+        click(form->ToolButton8);
+        form->TreeView1->editItem(node);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(karts(), workedExample());
+        EXPECT_EQ(form->selectedSection(), nullptr);
+        form->RebuildTree();
+    }
+    EXPECT_FALSE(modified());
+}

@@ -1,0 +1,81 @@
+#include "ui/dialogs/tform2.h"
+
+#include "cardstore/cardfile.h"
+#include "cardstore/fileio.h"
+#include "ui/dialogs/errorreport.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace keyvale {
+
+TForm2::TForm2(QWidget* owner, RunState& state)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), st_(state) {
+    setWindowTitle(QStringLiteral("Введите пароль"));
+    setFixedSize(169, 78);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 8, 153, 27);
+    Edit1->setEchoMode(QLineEdit::Password);
+    // Every character shows as "*", not as the style's bullet.
+    Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(8, 40, 75, 30);
+    BitBtn1->setDefault(true);
+
+    // The platform's own cancel caption, translated with Qt's translations.
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(88, 40, 75, 30);
+    BitBtn2->setAutoDefault(false);
+
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    Edit1->setFocus();
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm2::BitBtn1Click() {
+    QByteArray password = Edit1->text().toUtf8();
+    if (password.isEmpty()) return;
+    st_.keyTable = deriveKeyTable(std::string_view(password.constData(), password.size()));
+    password.fill('\0');
+    st_.textList.clear();
+
+    if (!fileExists(st_.paths.dbPath)) {
+        st_.modified = true;
+        acceptPassword();
+        return;
+    }
+    std::optional<std::vector<std::string>> text;
+    try {
+        text = readCardFile(st_.paths.dbPath, st_.keyTable);
+    } catch (const std::exception& e) {
+        reportError(this, e);
+        return;
+    }
+    if (text) {
+        st_.textList = std::move(*text);
+        acceptPassword();
+        return;
+    }
+    reportCardFileError(this);
+}
+
+void TForm2::acceptPassword() {
+    // The key table is all the run needs; the typed password goes.
+    Edit1->clear();
+    accept();
+}
+
+} // namespace keyvale

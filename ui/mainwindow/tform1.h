@@ -1,0 +1,184 @@
+// The main window: the section tree, the card grid, the notes page and the
+// commands on them. The handlers are spread over tform1_*.cpp by subject.
+#pragma once
+
+#include "ui/dialogs/runstate.h"
+
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+
+class QAction;
+class QEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QPainter;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QStyleOptionViewItem;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace keyvale {
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `programDir` holds the settings file and the default card file.
+    // Construction runs the whole start-up, password dialog included.
+    explicit TForm1(QString programDir, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    RunState& state() { return st_; }
+    const RunState& state() const { return st_; }
+    const QString& programDir() const { return programDir_; }
+    QString settingsPath() const;
+
+    // The shut-down sequence, once, unless the first showing detached it.
+    // Closing the window runs it; main() calls it again as a safety net.
+    void shutDown();
+
+    // The designed sizes, kept when the settings file does not give them.
+    static constexpr int kDesignedWidth = 240;
+    static constexpr int kDesignedHeight = 412;
+    static constexpr int kDesignedPageControlHeight = 160;
+    static constexpr int kDefaultColumnWidth = 79;
+    static constexpr int kAttrColumnWidth = 40;
+
+    // Components, in the order they are created.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+    QFrame* ToolButton3 = nullptr; // the separator
+    QToolButton* ToolButton4 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel1 = nullptr; // the 50-pixel panel showing "*"
+    QTreeWidget* TreeView1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolButton* ToolButton10 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QAction* EditCopy1 = nullptr;
+    QAction* EditCut1 = nullptr;
+    QAction* EditPaste1 = nullptr;
+    QAction* EditSelectAll1 = nullptr;
+    QAction* EditDelete1 = nullptr;
+    QAction* EditUndo1 = nullptr;
+    QMenu* MenuItem1 = nullptr; // "Правка"
+
+    // The grid holds the data rows only (the titles are its header), so
+    // section row i is table row i. Every handler goes through these two.
+    static int gridRowOf(std::size_t rowIndex) { return static_cast<int>(rowIndex); }
+    static std::size_t rowIndexOf(int gridRow) { return static_cast<std::size_t>(gridRow); }
+
+    // The section of the tree's selected node, or nullptr when none is
+    // selected or the node names no section.
+    tkart* selectedSection();
+    QTreeWidgetItem* selectedNode() const;
+    // The section id a node carries.
+    static int nodeId(const QTreeWidgetItem* node);
+
+public slots:
+    // Start-up and shut-down (tform1_startup.cpp).
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    // Section tree (tform1_tree.cpp).
+    void RebuildTree();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton8Click();
+    void ToolButton9Click();
+    void TreeView1SelectionChanged();
+    void TreeView1EditingEnd();
+    void TreeView1Expanded(QTreeWidgetItem* node);
+    void TreeView1Collapsed(QTreeWidgetItem* node);
+
+    // Card grid (tform1_grid.cpp).
+    void ToolButton10Click();
+    void ToolButton5Click();
+    void ToolButton7Click();
+    void ToolButton6Click();
+    void StringGrid1Click();
+    void StringGrid1DblClick();
+    void StringGrid1EditingDone();
+    void StringGrid1Enter();
+    void StringGrid1ColRowInserted();
+    // Painting over one cell after the default painting, done by the grid's delegate.
+    void StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index);
+
+    // Notes page and window options (tform1_notes.cpp).
+    void Memo1EditingDone();
+    void ToolButton4Click();
+
+    void MarkModified();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Layout (tform1.cpp).
+    void createComponents();
+    void createToolBar1();
+    void createTree();
+    void createPageControl();
+    void createEditMenu();
+    void centreOnScreen();
+    void setPageControlHeight(int height);
+
+    // Start-up pieces (tform1_startup.cpp).
+    bool readSettingsFile();
+    void chooseCardFile();
+    void applySettingsNumber(int which, int value);
+    void askPassword();
+    void loadCardText();
+
+    // Tree pieces (tform1_tree.cpp).
+    void attachTreeHandlers();
+    void detachTreeHandlers();
+    QTreeWidgetItem* newNode(const tkart& section) const;
+    void addSection(bool asChild);
+    bool treeEventFilter(QObject* watched, QEvent* event);
+
+    // Grid pieces (tform1_grid.cpp).
+    void connectGridHandlers();
+    bool gridEventFilter(QObject* watched, QEvent* event);
+    void loadCardIntoGrid(const tkart& section);
+
+    // Notes pieces (tform1_notes.cpp).
+    void connectNotesHandlers();
+    bool notesEventFilter(QObject* watched, QEvent* event);
+
+    RunState st_;
+    QString programDir_;
+    bool showAttached_ = true;
+    bool destroyAttached_ = true;
+    bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
+    int pageControlHeight_ = kDesignedPageControlHeight;
+    std::array<QMetaObject::Connection, 4> treeHandlers_;
+};
+
+} // namespace keyvale
