@@ -54,7 +54,10 @@ TForm1::TForm1(QString programDir, QWidget* parent)
     }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The application outlives the window: its focus changes must not reach a half-destroyed form.
+    disconnect(gridFocusHandler_);
+}
 
 QString TForm1::settingsPath() const {
     return programDir_ + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);

@@ -180,6 +180,7 @@ private:
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
     int pageControlHeight_ = kDesignedPageControlHeight;
     std::array<QMetaObject::Connection, 4> treeHandlers_;
+    QMetaObject::Connection gridFocusHandler_;
 };
 
 } // namespace keyvale

@@ -86,14 +86,15 @@ void TForm1::connectGridHandlers() {
     // editor) and another control of this window; a dialog or another program
     // taking the focus is neither. This runs before the clicked control sees the
     // press, so a row is written back before the tree can select another section.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const bool wasIn = inGrid(*StringGrid1, old);
-        const bool isIn = inGrid(*StringGrid1, now);
-        if (wasIn && !isIn && now && now->window() == this)
-            StringGrid1EditingDone();
-        else if (isIn && !wasIn && old && old->window() == this)
-            QMetaObject::invokeMethod(this, &TForm1::StringGrid1Enter, Qt::QueuedConnection);
-    });
+    gridFocusHandler_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const bool wasIn = inGrid(*StringGrid1, old);
+            const bool isIn = inGrid(*StringGrid1, now);
+            if (wasIn && !isIn && now && now->window() == this)
+                StringGrid1EditingDone();
+            else if (isIn && !wasIn && old && old->window() == this)
+                QMetaObject::invokeMethod(this, &TForm1::StringGrid1Enter, Qt::QueuedConnection);
+        });
 }
 
 void TForm1::loadCardIntoGrid(const tkart& section) {
