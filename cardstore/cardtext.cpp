@@ -33,7 +33,8 @@ std::vector<std::string> buildCardText(const karts_t& karts) {
         }
         auto notes = splitLines(k.notes);
         out.push_back(std::to_string(notes.size()));
-        for (auto& n : notes) out.push_back(std::move(n));
+        for (auto& n : notes)
+            out.push_back(std::move(n));
         out.push_back(k.expanded ? "1" : "0");
     }
     return out;
@@ -44,15 +45,23 @@ namespace {
 // Walks the lines; every take checks that a line is left.
 class Cursor {
 public:
-    explicit Cursor(std::span<const std::string> lines) : lines_(lines) {}
+    // With `mayMove` the lines are a vector the caller gave up, never const
+    // objects, so their text may be moved into the table instead of copied.
+    Cursor(std::span<const std::string> lines, bool mayMove) : lines_(lines), mayMove_(mayMove) {}
 
     std::size_t lineNo() const { return pos_ + 1; }
     std::size_t remaining() const { return lines_.size() - pos_; }
 
     const std::string* take() { return pos_ < lines_.size() ? &lines_[pos_++] : nullptr; }
 
+    std::string text(const std::string& line) const {
+        if (mayMove_) return std::move(const_cast<std::string&>(line));
+        return line;
+    }
+
 private:
     std::span<const std::string> lines_;
+    bool mayMove_;
     std::size_t pos_ = 0;
 };
 
@@ -71,6 +80,10 @@ const std::string& takeLine(Cursor& c) {
     return *l;
 }
 
+std::string takeText(Cursor& c) {
+    return c.text(takeLine(c));
+}
+
 std::int32_t takeNumber(Cursor& c, const char* what) {
     const std::size_t at = c.lineNo();
     auto v = parseStrictInt32(takeLine(c));
@@ -80,15 +93,15 @@ std::int32_t takeNumber(Cursor& c, const char* what) {
 
 // A count that claims more entries than the remaining lines could hold is
 // damage: refuse it before allocating anything for it.
-void checkCount(const Cursor& c, std::int64_t count, std::int64_t linesEach, std::int64_t linesAfter,
-                std::size_t at, const char* what) {
+void checkCount(const Cursor& c, std::int64_t count, std::int64_t linesEach,
+                std::int64_t linesAfter, std::size_t at, const char* what) {
     if (count < 0) fail(at, std::string(what) + " is negative");
     if (count * linesEach + linesAfter > static_cast<std::int64_t>(c.remaining()))
         fail(at, std::string(what) + " is larger than the text can hold");
 }
 
 void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
-    k.name = takeLine(c);
+    k.name = takeText(c);
 
     const std::size_t idAt = c.lineNo();
     const std::string& idLine = takeLine(c);
@@ -106,9 +119,10 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     checkCount(c, rowCount, 3, 2, rowsAt, "the row count");
     k.rows.resize(static_cast<std::size_t>(rowCount));
     for (tzapkart& r : k.rows) {
-        r.field = takeLine(c);
-        r.value = takeLine(c);
-        r.attr = static_cast<std::uint8_t>(static_cast<std::uint32_t>(takeNumber(c, "an attribute")) & 0xFFu);
+        r.field = takeText(c);
+        r.value = takeText(c);
+        r.attr = static_cast<std::uint8_t>(
+            static_cast<std::uint32_t>(takeNumber(c, "an attribute")) & 0xFFu);
     }
 
     const std::size_t notesAt = c.lineNo();
@@ -125,11 +139,8 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     k.expanded = takeLine(c) == "1";
 }
 
-} // namespace
-
-std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts) {
+std::optional<CardTextError> read(Cursor c, karts_t& karts) {
     karts.clear();
-    Cursor c(lines);
     try {
         const std::size_t countAt = c.lineNo();
         // The section count alone is read leniently: anything but a number counts as 0.
@@ -137,12 +148,23 @@ std::optional<CardTextError> readCardText(std::span<const std::string> lines, ka
         const std::int32_t n = first ? parseStrictInt32(*first).value_or(0) : 0;
         checkCount(c, n, 5, 0, countAt, "the section count");
         karts.resize(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) readSection(c, karts[static_cast<std::size_t>(i)], i + 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            readSection(c, karts[static_cast<std::size_t>(i)], i + 1);
     } catch (Failure& f) {
         karts.clear();
         return std::move(f.error);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts) {
+    return read(Cursor(lines, false), karts);
+}
+
+std::optional<CardTextError> readCardText(std::vector<std::string>&& lines, karts_t& karts) {
+    return read(Cursor(lines, true), karts);
 }
 
 } // namespace keyvale

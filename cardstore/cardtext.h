@@ -29,6 +29,9 @@ struct CardTextError {
 // since every later lookup finds a section by its id.
 std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts);
 
+// The same, moving the text out of lines that are no longer needed.
+std::optional<CardTextError> readCardText(std::vector<std::string>&& lines, karts_t& karts);
+
 // A signed 32-bit decimal number: an optional sign and digits, nothing else.
 std::optional<std::int32_t> parseStrictInt32(std::string_view s);
 

@@ -33,6 +33,18 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The file a symbolic link leads to, so that the link survives the rename and
+// the file where the user keeps it gets the new bytes; `path` itself otherwise.
+std::string resolvedTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target(real);
+    std::free(real);
+    return target;
+}
+
 } // namespace
 
 void setWriteFaultForTesting(const WriteFault& fault) {
@@ -42,14 +54,14 @@ void setWriteFaultForTesting(const WriteFault& fault) {
 
 void replaceFileSafely(const std::string& path, std::string_view bytes) {
     if (path.empty()) throw IoError(path, "no file name given");
-
+    const std::string target = resolvedTarget(path);
     mode_t mode = 0600;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     // The temporary file sits beside the target so that the rename stays on
     // one file system and is atomic.
-    std::string tmp = path + ".tmp-XXXXXX";
+    std::string tmp = target + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) throw IoError::fromErrno(path, errno);
 
@@ -77,13 +89,13 @@ void replaceFileSafely(const std::string& path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
     }
     // Make the rename itself durable.
-    const int dfd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -1,1 +1,107 @@
-int main() { return 0; }
+// keyvale-cli: looks into a card file from the shell. The password is asked on
+// the terminal or read from a descriptor, never taken from the command line.
+#include "cardstore/cardtext.h"
+#include "cli/command.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyvale::cli {
+namespace {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(const Invocation&);
+};
+
+constexpr Command kCommands[] = {
+    {"cat", "print the card text from the section count on, one line each", runCat},
+    {"ls", "print the section tree, two spaces of indent per level", runLs},
+    {"write", "save card text read on standard input, as the program saves at exit", runWrite},
+};
+
+void printUsage() {
+    std::string text = "Usage: keyvale-cli [--password-fd N] COMMAND CARDFILE\n\nCommands:\n";
+    for (const Command& c : kCommands)
+        text += "  " + std::string(c.name) + "  " + c.summary + "\n";
+    text += "\nOptions:\n"
+            "  --password-fd N  read the password from the first line of descriptor N\n"
+            "                   instead of asking on the terminal\n"
+            "  --help           print this help\n\n"
+            "Exit status: 0 done; 1 usage or input/output error; 2 wrong password or\n"
+            "damaged file; 3 the card text passed the check but does not read.\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+Exit usageError(const std::string& what) {
+    return Exit(kExitUsageOrIo, what + " (see keyvale-cli --help)");
+}
+
+int passwordFd(std::string_view arg) {
+    const auto fd = parseStrictInt32(arg);
+    if (!fd || *fd < 0)
+        throw usageError("--password-fd needs a descriptor number, not \"" + std::string(arg) +
+                         "\"");
+    return *fd;
+}
+
+int run(const std::vector<std::string_view>& args) {
+    Invocation inv;
+    std::vector<std::string_view> words;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (optionsDone || a.size() < 2 || a[0] != '-') {
+            words.push_back(a);
+        } else if (a == "--") {
+            optionsDone = true;
+        } else if (a == "--help" || a == "-h") {
+            printUsage();
+            return kExitOk;
+        } else if (a == "--password-fd") {
+            if (i + 1 == args.size()) throw usageError("--password-fd needs a descriptor number");
+            inv.passwordFd = passwordFd(args[++i]);
+        } else if (a.starts_with("--password-fd=")) {
+            inv.passwordFd = passwordFd(a.substr(a.find('=') + 1));
+        } else {
+            // Only the option's name: whatever follows "=" may be a secret.
+            throw usageError("unknown option " + std::string(a.substr(0, a.find('='))));
+        }
+    }
+    if (words.empty()) throw usageError("no command given");
+    for (const Command& c : kCommands) {
+        if (words[0] != c.name) continue;
+        if (words.size() != 2) throw usageError(std::string(c.name) + " takes one card file");
+        inv.cardPath = std::string(words[1]);
+        return c.run(inv);
+    }
+    throw usageError("unknown command \"" + std::string(words[0]) + "\"");
+}
+
+} // namespace
+} // namespace keyvale::cli
+
+int main(int argc, char** argv) {
+    using namespace keyvale::cli;
+    int status = kExitOk;
+    try {
+        status = run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const Exit& e) {
+        status = e.status;
+        if (status == kExitUsageOrIo)
+            std::fprintf(stderr, "keyvale-cli: %s\n", e.what());
+        else
+            std::fprintf(stderr, "%s\n", e.what());
+    } catch (const std::exception& e) { // IoError names the file and the reason
+        status = kExitUsageOrIo;
+        std::fprintf(stderr, "keyvale-cli: %s\n", e.what());
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "keyvale-cli: standard output: write error\n");
+        if (status == kExitOk) status = kExitUsageOrIo;
+    }
+    return status;
+}

@@ -1,4 +1,4 @@
-// A private directory for one test, removed with everything in it afterwards.
+// A fresh directory for one test, removed with everything in it afterwards.
 #pragma once
 
 #include <algorithm>
@@ -14,9 +14,11 @@ namespace keyvale::test {
 class TempDir {
 public:
     TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "keyvale-test-XXXXXX").string();
-        if (::mkdtemp(t.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = t;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keyvale-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary directory");
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;
@@ -25,8 +27,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
 
     // The names in the directory, sorted.
     std::vector<std::string> names() const {
@@ -38,7 +40,7 @@ public:
     }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

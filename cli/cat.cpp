@@ -1,0 +1,16 @@
+// keyvale-cli cat: the card text as the reader gets it.
+#include "cardstore/lines.h"
+#include "cli/opencard.h"
+
+namespace keyvale::cli {
+
+// The text is printed even when it does not read into a table, so a damaged
+// file can still be looked into; the exit status tells.
+int runCat(const Invocation& inv) {
+    const OpenedCard card = openCard(inv);
+    writeOut(joinLines(card.text));
+    readTable(card.text);
+    return kExitOk;
+}
+
+} // namespace keyvale::cli

@@ -1,0 +1,35 @@
+// What every command of the command-line companion shares.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace keyvale::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsageOrIo = 1;
+inline constexpr int kExitCheckFailed = 2;
+inline constexpr int kExitUnreadable = 3;
+
+// The one message for a card file that does not open.
+inline constexpr const char* kCardFileMessage = "Неверный пароль или файл повреждён";
+
+// What the command line said, beyond the command's name.
+struct Invocation {
+    std::string cardPath;
+    std::optional<int> passwordFd; // read the password from here instead of the terminal
+};
+
+// Ends the run with a status and a one-line message for stderr.
+struct Exit : std::runtime_error {
+    Exit(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+    int status;
+};
+
+int runCat(const Invocation& inv);
+int runLs(const Invocation& inv);
+int runWrite(const Invocation& inv);
+
+} // namespace keyvale::cli

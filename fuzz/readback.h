@@ -1,0 +1,24 @@
+// What every table read from untrusted bytes must satisfy, checked by the fuzz targets.
+#pragma once
+
+#include "cardstore/cardtext.h"
+#include "cardstore/tree.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace keyvale {
+
+// A table that was read writes back to a text that reads to the same table,
+// and the tree shows every section at most once.
+inline void checkReadTable(const karts_t& karts) {
+    karts_t again;
+    if (readCardText(buildCardText(karts), again) || again != karts) std::abort();
+    std::vector<bool> seen(karts.size());
+    for (const TreeLine& t : treeOrder(karts)) {
+        if (t.index >= karts.size() || seen[t.index]) std::abort();
+        seen[t.index] = true;
+    }
+}
+
+} // namespace keyvale
