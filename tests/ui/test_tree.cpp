@@ -3,6 +3,7 @@
 
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
+#include "ui/mainwindow/cardgridcells.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -247,7 +248,9 @@ TEST_F(Tree, SelectingASectionLoadsItsCardAndNotes) {
     QTableWidget* grid = form->StringGrid1;
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("login"));
-    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("s3cret"));
+    // The hidden value is in the grid, but no view role gives it out.
+    EXPECT_EQ(cellText(*grid, 1, 1), QStringLiteral("s3cret"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QString());
     EXPECT_EQ(grid->item(2, 2)->text(), QString(QChar(2)));
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("first\nsecond\n"));
 

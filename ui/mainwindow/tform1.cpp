@@ -298,7 +298,6 @@ void TForm1::shutDown() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (treeEventFilter(watched, event)) return true;
-    if (gridEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -165,8 +165,8 @@ private:
 
     // Grid pieces (tform1_grid.cpp).
     void connectGridHandlers();
-    bool gridEventFilter(QObject* watched, QEvent* event);
     void loadCardIntoGrid(const tkart& section);
+    void finishGridEdit();
 
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();

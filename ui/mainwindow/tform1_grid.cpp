@@ -1,44 +1,63 @@
 #include "ui/mainwindow/tform1.h"
 
+#include "cardstore/lines.h"
+#include "ui/dialogs/tform3.h"
+#include "ui/mainwindow/cardgridcells.h"
+#include "ui/mainwindow/cardgriddelegate.h"
+
 #include <QAbstractItemModel>
-#include <QColor>
-#include <QPainter>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace keyvale {
 
 namespace {
 
-// The grid's painting: the default first, then the form's own over it.
-class GridPainter : public QStyledItemDelegate {
-public:
-    explicit GridPainter(TForm1* form) : QStyledItemDelegate(form), form_(form) {}
+constexpr int kViewColumns = 3;
+constexpr int kEditColumns = 2;
+constexpr auto kEditTriggers = QAbstractItemView::DoubleClicked |
+                               QAbstractItemView::SelectedClicked |
+                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        form_->StringGrid1DrawCell(painter, option, index);
-    }
+DrawCellDelegate& gridDelegate(QTableWidget& grid) {
+    return *static_cast<DrawCellDelegate*>(grid.itemDelegate());
+}
 
-private:
-    TForm1* form_;
-};
+bool inGrid(const QTableWidget& grid, const QWidget* w) {
+    return w && (w == &grid || grid.isAncestorOf(w));
+}
 
-void setCellText(QTableWidget* grid, int row, int column, const QString& text) {
-    if (QTableWidgetItem* item = grid->item(row, column))
-        item->setText(text);
-    else
-        grid->setItem(row, column, new QTableWidgetItem(text));
+// The row of the card that grid row `r` shows, or nullptr when there is none.
+tzapkart* cardRow(tkart* section, int r) {
+    if (!section || r < 0 || TForm1::rowIndexOf(r) >= section->rows.size()) return nullptr;
+    return &section->rows[TForm1::rowIndexOf(r)];
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
 }
 
 } // namespace
 
 void TForm1::connectGridHandlers() {
-    StringGrid1->setItemDelegate(new GridPainter(this));
-    connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click);
+    useValueItems(*StringGrid1);
+    auto* painter = new DrawCellDelegate({}, StringGrid1);
+    // Connected before the grid's own slots: the current row is still the edited one
+    // when the editor closes with Tab and the grid moves on.
+    connect(painter, &QAbstractItemDelegate::closeEditor, this, &TForm1::StringGrid1EditingDone);
+    StringGrid1->setItemDelegate(painter);
+    painter->setDrawCell([this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+        StringGrid1DrawCell(p, o, i);
+    });
+    connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click,
+            Qt::UniqueConnection);
     connect(StringGrid1, &QTableWidget::doubleClicked, this, &TForm1::StringGrid1DblClick);
     connect(StringGrid1->model(), &QAbstractItemModel::rowsInserted, this,
             &TForm1::StringGrid1ColRowInserted);
@@ -48,50 +67,177 @@ void TForm1::connectGridHandlers() {
     connect(ToolButton5, &QToolButton::clicked, this, &TForm1::ToolButton5Click);
     connect(ToolButton7, &QToolButton::clicked, this, &TForm1::ToolButton7Click);
     connect(ToolButton6, &QToolButton::clicked, this, &TForm1::ToolButton6Click);
-}
 
-bool TForm1::gridEventFilter(QObject*, QEvent*) {
-    return false;
+    // Entering and leaving are moves of the focus between the grid (with its cell
+    // editor) and another control of this window; a dialog or another program
+    // taking the focus is neither. This runs before the clicked control sees the
+    // press, so a row is written back before the tree can select another section.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const bool wasIn = inGrid(*StringGrid1, old);
+        const bool isIn = inGrid(*StringGrid1, now);
+        if (wasIn && !isIn && now && now->window() == this)
+            StringGrid1EditingDone();
+        else if (isIn && !wasIn && old && old->window() == this)
+            QMetaObject::invokeMethod(this, &TForm1::StringGrid1Enter, Qt::QueuedConnection);
+    });
 }
 
 void TForm1::loadCardIntoGrid(const tkart& section) {
     StringGrid1->setRowCount(gridRowOf(section.rows.size()));
-    Memo1->setPlainText(QString::fromStdString(section.notes));
-    const bool attrColumn = StringGrid1->columnCount() > 2;
+    Memo1->setPlainText(qs(section.notes));
     for (std::size_t i = 0; i < section.rows.size(); ++i) {
         const tzapkart& row = section.rows[i];
         const int r = gridRowOf(i);
-        setCellText(StringGrid1, r, 0, QString::fromStdString(row.field));
-        setCellText(StringGrid1, r, 1, QString::fromStdString(row.value));
-        if (attrColumn) setCellText(StringGrid1, r, 2, QString(QChar(row.attr)));
+        // The flags first, so a hidden value is masked from the moment it is in the grid.
+        setRowAttr(*StringGrid1, r, row.attr);
+        setCellText(*StringGrid1, kFieldColumn, r, qs(row.field));
+        setCellText(*StringGrid1, kValueColumn, r, qs(row.value));
     }
 }
 
-// Hidden values are covered whole, so the default painting of their text
-// never shows. Without a selected section (it was just deleted) the flags
-// come from the attribute column.
+// Commits a cell edit still open, as leaving the cell would: the card toolbar's
+// buttons do not take the focus, and a row must not change under an open editor.
+void TForm1::finishGridEdit() {
+    if (inGrid(*StringGrid1, QApplication::focusWidget()) &&
+        QApplication::focusWidget() != StringGrid1)
+        StringGrid1->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm1::StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) {
-    if (index.column() != 1) return;
-    std::uint8_t attr = 0;
-    const std::size_t i = rowIndexOf(index.row());
-    if (const tkart* section = selectedSection(); section && i < section->rows.size()) {
-        attr = section->rows[i].attr;
-    } else if (const QTableWidgetItem* cell = StringGrid1->item(index.row(), 2)) {
-        const QString text = cell->text();
-        attr = text.isEmpty() ? 0 : static_cast<std::uint8_t>(text.front().unicode());
-    }
-    if (attr & kAttrHidden) painter->fillRect(option.rect, QColor(0xFF, 0xFF, 0xBB));
+    paintCardCell(painter, option, index);
 }
 
-void TForm1::ToolButton10Click() {}
-void TForm1::ToolButton5Click() {}
-void TForm1::ToolButton7Click() {}
-void TForm1::ToolButton6Click() {}
-void TForm1::StringGrid1Click() {}
-void TForm1::StringGrid1DblClick() {}
-void TForm1::StringGrid1EditingDone() {}
-void TForm1::StringGrid1Enter() {}
-void TForm1::StringGrid1ColRowInserted() {}
+void TForm1::StringGrid1ColRowInserted() {
+    tkart* section = selectedSection();
+    if (!section) return;
+    // Growing only: an insertion never drops rows of the card.
+    const auto shown = static_cast<std::size_t>(StringGrid1->rowCount());
+    if (section->rows.size() < shown) section->rows.resize(shown);
+}
+
+void TForm1::StringGrid1EditingDone() {
+    const int r = StringGrid1->currentRow();
+    tzapkart* row = cardRow(selectedSection(), r);
+    if (!row) return;
+    // A line break pasted into a cell would split the card file's line.
+    row->field = oneLine(cellText(*StringGrid1, kFieldColumn, r).toStdString());
+    row->value = oneLine(cellText(*StringGrid1, kValueColumn, r).toStdString());
+    if (cellText(*StringGrid1, kFieldColumn, r) != qs(row->field))
+        setCellText(*StringGrid1, kFieldColumn, r, qs(row->field));
+    if (cellText(*StringGrid1, kValueColumn, r) != qs(row->value))
+        setCellText(*StringGrid1, kValueColumn, r, qs(row->value));
+    if (!st_.modified) MarkModified();
+}
+
+void TForm1::StringGrid1Enter() {
+    if (TreeView1->topLevelItemCount() > 0 && selectedNode()) return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Не активно"),
+                    QStringLiteral("Сначала выберите раздел"), QMessageBox::Ok, this);
+    box.exec();
+    TreeView1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::StringGrid1DblClick() {
+    ToolButton10Click();
+}
+
+// The value goes to the clipboard marked as a secret, so that clipboard
+// managers that honour the mark do not keep it in their history.
+void TForm1::ToolButton10Click() {
+    finishGridEdit();
+    const int r = StringGrid1->currentRow();
+    if (!cardRow(selectedSection(), r)) return;
+    auto* data = new QMimeData;
+    data->setText(cellText(*StringGrid1, kValueColumn, r));
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void TForm1::ToolButton5Click() {
+    finishGridEdit();
+    const bool editMode = ToolButton5->isChecked();
+    if (editMode && !selectedSection()) {
+        // Rows left from a deleted section stay masked.
+        ToolButton5->setChecked(false);
+        return;
+    }
+    if (editMode) {
+        StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+        StringGrid1->setEditTriggers(kEditTriggers);
+        StringGrid1->setColumnCount(kEditColumns);
+        gridDelegate(*StringGrid1).setDrawCell({});
+        disconnect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click);
+        ToolButton7->setEnabled(true);
+        return;
+    }
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setColumnCount(kViewColumns);
+    // From the card; rows whose section is gone keep the flags the grid holds.
+    tkart* section = selectedSection();
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        const tzapkart* row = cardRow(section, r);
+        setRowAttr(*StringGrid1, r, row ? row->attr : rowAttr(*StringGrid1, r));
+    }
+    StringGrid1->setColumnWidth(kAttrColumn, kAttrColumnWidth);
+    StringGrid1->setHorizontalHeaderItem(kAttrColumn,
+                                         new QTableWidgetItem(QStringLiteral("Атрибуты")));
+    ToolButton7->setEnabled(false);
+    gridDelegate(*StringGrid1)
+        .setDrawCell([this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+            StringGrid1DrawCell(p, o, i);
+        });
+    connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click,
+            Qt::UniqueConnection);
+    StringGrid1->viewport()->update();
+}
+
+void TForm1::ToolButton7Click() {
+    finishGridEdit();
+    if (!selectedSection()) return;
+    // The inserted event gives the card its new empty row.
+    StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+    if (!st_.modified) MarkModified();
+}
+
+void TForm1::ToolButton6Click() {
+    finishGridEdit();
+    tkart* section = selectedSection();
+    const int r = StringGrid1->currentRow();
+    if (!cardRow(section, r)) return;
+    std::vector<tzapkart>& rows = section->rows;
+    if (rows.size() > 1) {
+        const int last = StringGrid1->rowCount() - 1;
+        for (int i = r; i < last; ++i) {
+            setRowAttr(*StringGrid1, i, rowAttr(*StringGrid1, i + 1));
+            setCellText(*StringGrid1, kFieldColumn, i, cellText(*StringGrid1, kFieldColumn, i + 1));
+            setCellText(*StringGrid1, kValueColumn, i, cellText(*StringGrid1, kValueColumn, i + 1));
+        }
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rowIndexOf(r)));
+        StringGrid1->setRowCount(StringGrid1->rowCount() - 1);
+    } else {
+        // A card keeps its last row: emptied, its flags left as they are.
+        rows[0].field.clear();
+        rows[0].value.clear();
+        setCellText(*StringGrid1, kFieldColumn, 0, QString());
+        setCellText(*StringGrid1, kValueColumn, 0, QString());
+    }
+    if (!st_.modified) MarkModified();
+}
+
+void TForm1::StringGrid1Click() {
+    const int r = StringGrid1->currentRow();
+    if (StringGrid1->currentColumn() != kAttrColumn || !cardRow(selectedSection(), r)) return;
+    TForm3 dialog(this, cellText(*StringGrid1, kFieldColumn, r),
+                  cardRow(selectedSection(), r)->attr, st_.modified);
+    if (dialog.exec() == QDialog::Accepted) {
+        if (tzapkart* row = cardRow(selectedSection(), r)) {
+            row->attr = dialog.attr();
+            setRowAttr(*StringGrid1, r, row->attr);
+        }
+    }
+    if (st_.modified) MarkModified();
+}
 
 } // namespace keyvale

@@ -1,0 +1,68 @@
+#include "ui/dialogs/tform3.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace keyvale {
+
+namespace {
+const char* const kItemTexts[] = {"Скрытое", "Гиперссылка"};
+}
+
+TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& modified)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      modified_(modified) {
+    setWindowTitle(QStringLiteral("Атрибуты"));
+    setFixedSize(209, 140);
+
+    CheckGroup1 = new QGroupBox(caption, this);
+    CheckGroup1->setObjectName(QStringLiteral("CheckGroup1"));
+    CheckGroup1->setGeometry(8, 0, 193, 97);
+    auto* items = new QVBoxLayout(CheckGroup1);
+    items->setContentsMargins(6, 6, 6, 6);
+    for (int i = 0; i < int(items_.size()); ++i) {
+        auto* box = new QCheckBox(QString::fromUtf8(kItemTexts[i]), CheckGroup1);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Ticking from the program must not count as the user's click: only `clicked` does.
+        box->setChecked(attr & (1u << i));
+        connect(box, &QCheckBox::clicked, this, [this, i] { CheckGroup1ItemClick(i); });
+        items->addWidget(box, 1);
+        items_[i] = box;
+    }
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(8, 104, 88, 30);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(112, 104, 88, 30);
+    BitBtn2->setAutoDefault(false);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, items_[0]);
+    setTabOrder(items_[0], items_[1]);
+    BitBtn1->setFocus();
+}
+
+std::uint8_t TForm3::attr() const {
+    std::uint8_t a = 0;
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (items_[i]->isChecked()) a |= std::uint8_t(1u << i);
+    return a;
+}
+
+void TForm3::CheckGroup1ItemClick(int) {
+    modified_ = true;
+}
+
+} // namespace keyvale

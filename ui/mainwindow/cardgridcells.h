@@ -1,0 +1,58 @@
+// Where a card row lives in the grid, and how a hidden value is kept unreadable.
+//
+// A value cell keeps the row's attribute byte beside its text. While the grid shows
+// the attribute column (view mode), a row with the hidden flag and without the
+// hyperlink flag gives its value to no role at all: not to the painting, the
+// selection, a tooltip or an accessibility client. The masking needs nothing but the
+// grid, so rows left over from a deleted section stay masked too.
+#pragma once
+
+#include <QString>
+#include <QTableWidgetItem>
+
+#include <cstdint>
+
+class QTableWidget;
+
+namespace keyvale {
+
+inline constexpr int kFieldColumn = 0;
+inline constexpr int kValueColumn = 1;
+inline constexpr int kAttrColumn = 2;
+// The attribute byte of a value cell, as an int.
+inline constexpr int kAttrRole = Qt::UserRole + 1;
+
+class ValueItem : public QTableWidgetItem {
+public:
+    ValueItem() : QTableWidgetItem(UserType) {}
+    QTableWidgetItem* clone() const override { return new ValueItem(*this); }
+    QVariant data(int role) const override;
+
+    QString plainText() const;
+    std::uint8_t attr() const;
+    void setAttr(std::uint8_t attr);
+    // True while the value must not be shown.
+    bool masked() const;
+};
+
+// Letters of the flags in bit order: "с" for hidden, "г" for hyperlink.
+QString attrLetters(std::uint8_t attr);
+// The attribute column's text: one character whose code is the byte.
+QString attrText(std::uint8_t attr);
+// The byte of an attribute column text: its first character's code, 0 when empty.
+std::uint8_t attrFromText(const QString& text);
+
+// Makes value cells come from ValueItem also when the grid's own editor creates one.
+void useValueItems(QTableWidget& grid);
+
+// The text of a cell as stored, a masked value included: what editing done writes
+// back and what copying puts on the clipboard. Empty for a cell outside the grid.
+QString cellText(const QTableWidget& grid, int column, int row);
+// Sets a cell's text; a value cell keeps its attribute byte.
+void setCellText(QTableWidget& grid, int column, int row, const QString& text);
+
+std::uint8_t rowAttr(const QTableWidget& grid, int row);
+// Stores the flags in the value cell and, while the grid has it, in the attribute column.
+void setRowAttr(QTableWidget& grid, int row, std::uint8_t attr);
+
+} // namespace keyvale
