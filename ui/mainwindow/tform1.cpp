@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "ui/dialogs/errorreport.h"
+#include "ui/mainwindow/editactions.h"
 #include "ui/mainwindow/icons.h"
 
 #include <QAction>
@@ -248,6 +249,15 @@ void TForm1::createEditMenu() {
         MenuItem1->addAction(act);
         *a.action = act;
     }
+    editActions_ = new EditActions(
+        this, {EditCopy1, EditCut1, EditPaste1, EditSelectAll1, EditDelete1, EditUndo1});
+    connect(EditCopy1, &QAction::triggered, editActions_, &EditActions::copy);
+    connect(EditCut1, &QAction::triggered, editActions_, &EditActions::cut);
+    connect(EditPaste1, &QAction::triggered, editActions_, &EditActions::paste);
+    connect(EditSelectAll1, &QAction::triggered, editActions_, &EditActions::selectAll);
+    connect(EditDelete1, &QAction::triggered, editActions_, &EditActions::deleteSelection);
+    connect(EditUndo1, &QAction::triggered, editActions_, &EditActions::undo);
+    connect(MenuItem1, &QMenu::aboutToShow, editActions_, &EditActions::update);
 }
 
 void TForm1::centreOnScreen() {
@@ -282,6 +292,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    finishOpenEdits();
     QMainWindow::closeEvent(event);
     shutDown();
 }
