@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct PaintedGrid : testing::Test {
         grid.setHorizontalHeaderLabels({"Поле", "Значение", "Атрибуты"});
         grid.setItemDelegate(new DrawCellDelegate(paintCardCell, &grid));
         grid.setSelectionBehavior(QAbstractItemView::SelectRows);
-        useValueItems(grid);
+        useGridItems(grid);
         grid.setRowCount(int(attrs.size()));
         for (int r = 0; r < grid.rowCount(); ++r) {
             setCellText(grid, kFieldColumn, r, QString("field%1").arg(r));
@@ -160,6 +161,21 @@ TEST_F(PaintedGrid, TwoColumnGridShowsEveryValueAndKeepsTheFlags) {
     EXPECT_EQ(grid.item(1, 1)->text(), QString()) << "masked again with the attribute column";
 }
 
+// An editor opened on a masked cell would show it empty and write the empty text back.
+TEST_F(PaintedGrid, NoEditorOpensInViewMode) {
+    const QModelIndex hidden = grid.model()->index(1, 1);
+    const auto editorOpen = [&] { return !grid.viewport()->findChildren<QLineEdit*>().isEmpty(); };
+    grid.edit(hidden);
+    EXPECT_FALSE(editorOpen());
+
+    grid.setColumnCount(2);
+    setCellsEditable(grid, true);
+    grid.setCurrentIndex(hidden);
+    grid.edit(hidden);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(grid.viewport()->findChild<QLineEdit*>()->text(), value(1));
+}
+
 TEST(CardGridCells, CellsOutsideTheGridAreEmptyAndUntouched) {
     QTableWidget grid(1, 2);
     setCellText(grid, 1, 5, "x");
@@ -170,7 +186,7 @@ TEST(CardGridCells, CellsOutsideTheGridAreEmptyAndUntouched) {
     EXPECT_EQ(cellText(grid, 0, 0), QString());
     EXPECT_EQ(rowAttr(grid, 3), 0);
     // An editor's commit into a cell without an item still gives a value item.
-    useValueItems(grid);
+    useGridItems(grid);
     grid.model()->setData(grid.model()->index(0, 1), "typed");
     setRowAttr(grid, 0, 1);
     EXPECT_EQ(cellText(grid, 1, 0), "typed");

@@ -6,29 +6,55 @@
 
 namespace keyvale {
 
-QVariant ValueItem::data(int role) const {
+namespace {
+
+// Only a grid without the attribute column (edit mode) shows hidden values and lets
+// cells be edited. A cell outside any grid counts as shown in view mode.
+bool viewMode(const QTableWidget* grid) {
+    return !grid || grid->columnCount() > kAttrColumn;
+}
+
+Qt::ItemFlags editableFlags(Qt::ItemFlags flags, bool editable) {
+    return editable ? flags | Qt::ItemIsEditable : flags & ~Qt::ItemIsEditable;
+}
+
+bool inGrid(const QTableWidget& grid, int column, int row) {
+    return column >= 0 && column < grid.columnCount() && row >= 0 && row < grid.rowCount();
+}
+
+// The cell at (column, row), made a GridItem if it is not one yet.
+GridItem& gridItem(QTableWidget& grid, int column, int row) {
+    QTableWidgetItem* item = grid.item(row, column);
+    if (auto* cell = dynamic_cast<GridItem*>(item)) return *cell;
+    auto* cell = new GridItem;
+    cell->setFlags(editableFlags(cell->flags(), !viewMode(&grid)));
+    if (item) cell->setText(item->text());
+    grid.setItem(row, column, cell);
+    return *cell;
+}
+
+} // namespace
+
+QVariant GridItem::data(int role) const {
     if (role != kAttrRole && masked()) return {};
     return QTableWidgetItem::data(role);
 }
 
-QString ValueItem::plainText() const {
+QString GridItem::plainText() const {
     return QTableWidgetItem::data(Qt::DisplayRole).toString();
 }
 
-std::uint8_t ValueItem::attr() const {
+std::uint8_t GridItem::attr() const {
     return std::uint8_t(QTableWidgetItem::data(kAttrRole).toUInt());
 }
 
-void ValueItem::setAttr(std::uint8_t attr) {
+void GridItem::setAttr(std::uint8_t attr) {
     setData(kAttrRole, unsigned(attr));
 }
 
-bool ValueItem::masked() const {
+bool GridItem::masked() const {
     const std::uint8_t a = attr();
-    if (!(a & kAttrHidden) || (a & kAttrHyperlink)) return false;
-    // Only a grid without the attribute column (edit mode) shows hidden values.
-    const QTableWidget* grid = tableWidget();
-    return !grid || grid->columnCount() > kAttrColumn;
+    return (a & kAttrHidden) && !(a & kAttrHyperlink) && viewMode(tableWidget());
 }
 
 QString attrLetters(std::uint8_t attr) {
@@ -46,55 +72,37 @@ std::uint8_t attrFromText(const QString& text) {
     return text.isEmpty() ? 0 : std::uint8_t(text.front().unicode() & 0xFF);
 }
 
-void useValueItems(QTableWidget& grid) {
-    grid.setItemPrototype(new ValueItem);
+void useGridItems(QTableWidget& grid) {
+    grid.setItemPrototype(new GridItem);
 }
 
-namespace {
-
-bool inGrid(const QTableWidget& grid, int column, int row) {
-    return column >= 0 && column < grid.columnCount() && row >= 0 && row < grid.rowCount();
+void setCellsEditable(QTableWidget& grid, bool editable) {
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            if (QTableWidgetItem* item = grid.item(r, c))
+                item->setFlags(editableFlags(item->flags(), editable));
 }
-
-// The value cell of `row`, made a ValueItem if it is not one yet.
-ValueItem& valueItem(QTableWidget& grid, int row) {
-    QTableWidgetItem* item = grid.item(row, kValueColumn);
-    if (auto* value = dynamic_cast<ValueItem*>(item)) return *value;
-    auto* value = new ValueItem;
-    if (item) value->setText(item->text());
-    grid.setItem(row, kValueColumn, value);
-    return *value;
-}
-
-} // namespace
 
 QString cellText(const QTableWidget& grid, int column, int row) {
     if (!inGrid(grid, column, row)) return {};
     const QTableWidgetItem* item = grid.item(row, column);
-    if (const auto* value = dynamic_cast<const ValueItem*>(item)) return value->plainText();
+    if (const auto* cell = dynamic_cast<const GridItem*>(item)) return cell->plainText();
     return item ? item->text() : QString();
 }
 
 void setCellText(QTableWidget& grid, int column, int row, const QString& text) {
-    if (!inGrid(grid, column, row)) return;
-    if (column == kValueColumn) {
-        valueItem(grid, row).setText(text);
-    } else if (QTableWidgetItem* item = grid.item(row, column)) {
-        item->setText(text);
-    } else {
-        grid.setItem(row, column, new QTableWidgetItem(text));
-    }
+    if (inGrid(grid, column, row)) gridItem(grid, column, row).setText(text);
 }
 
 std::uint8_t rowAttr(const QTableWidget& grid, int row) {
     if (!inGrid(grid, kValueColumn, row)) return 0;
-    const auto* value = dynamic_cast<const ValueItem*>(grid.item(row, kValueColumn));
-    return value ? value->attr() : 0;
+    const auto* cell = dynamic_cast<const GridItem*>(grid.item(row, kValueColumn));
+    return cell ? cell->attr() : 0;
 }
 
 void setRowAttr(QTableWidget& grid, int row, std::uint8_t attr) {
     if (!inGrid(grid, kValueColumn, row)) return;
-    valueItem(grid, row).setAttr(attr);
+    gridItem(grid, kValueColumn, row).setAttr(attr);
     if (grid.columnCount() > kAttrColumn) setCellText(grid, kAttrColumn, row, attrText(attr));
 }
 

@@ -4,7 +4,8 @@
 // the attribute column (view mode), a row with the hidden flag and without the
 // hyperlink flag gives its value to no role at all: not to the painting, the
 // selection, a tooltip or an accessibility client. The masking needs nothing but the
-// grid, so rows left over from a deleted section stay masked too.
+// grid, so rows left over from a deleted section stay masked too. In view mode no
+// cell is editable, so no editor can open on a masked value and write it over.
 #pragma once
 
 #include <QString>
@@ -22,10 +23,11 @@ inline constexpr int kAttrColumn = 2;
 // The attribute byte of a value cell, as an int.
 inline constexpr int kAttrRole = Qt::UserRole + 1;
 
-class ValueItem : public QTableWidgetItem {
+// Every cell of the card grid.
+class GridItem : public QTableWidgetItem {
 public:
-    ValueItem() : QTableWidgetItem(UserType) {}
-    QTableWidgetItem* clone() const override { return new ValueItem(*this); }
+    GridItem() : QTableWidgetItem(UserType) {}
+    QTableWidgetItem* clone() const override { return new GridItem(*this); }
     QVariant data(int role) const override;
 
     QString plainText() const;
@@ -42,8 +44,10 @@ QString attrText(std::uint8_t attr);
 // The byte of an attribute column text: its first character's code, 0 when empty.
 std::uint8_t attrFromText(const QString& text);
 
-// Makes value cells come from ValueItem also when the grid's own editor creates one.
-void useValueItems(QTableWidget& grid);
+// Makes cells come from GridItem also when the grid's own editor creates one.
+void useGridItems(QTableWidget& grid);
+// Lets the cells be edited (edit mode) or not (view mode).
+void setCellsEditable(QTableWidget& grid, bool editable);
 
 // The text of a cell as stored, a masked value included: what editing done writes
 // back and what copying puts on the clipboard. Empty for a cell outside the grid.

@@ -292,6 +292,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Notes, a name or a cell still being edited are kept, as if the user had left them.
     finishOpenEdits();
     QMainWindow::closeEvent(event);
     shutDown();

@@ -47,7 +47,7 @@ QString qs(const std::string& s) {
 } // namespace
 
 void TForm1::connectGridHandlers() {
-    useValueItems(*StringGrid1);
+    useGridItems(*StringGrid1);
     auto* painter = new DrawCellDelegate({}, StringGrid1);
     // Connected before the grid's own slots: the current row is still the edited one
     // when the editor closes with Tab and the grid moves on.
@@ -166,6 +166,7 @@ void TForm1::ToolButton5Click() {
         StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
         StringGrid1->setEditTriggers(kEditTriggers);
         StringGrid1->setColumnCount(kEditColumns);
+        setCellsEditable(*StringGrid1, true);
         gridDelegate(*StringGrid1).setDrawCell({});
         disconnect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click);
         ToolButton7->setEnabled(true);
@@ -174,6 +175,7 @@ void TForm1::ToolButton5Click() {
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setColumnCount(kViewColumns);
+    setCellsEditable(*StringGrid1, false);
     // From the card; rows whose section is gone keep the flags the grid holds.
     tkart* section = selectedSection();
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
