@@ -17,10 +17,16 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace keyvale {
+// Sections in test failure messages: id, parent, name, rows, notes, expansion.
+void PrintTo(const tkart& section, std::ostream* out);
+} // namespace keyvale
 
 namespace keyvale::testing {
 

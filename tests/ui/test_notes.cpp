@@ -3,7 +3,9 @@
 
 #include "cardstore/fileio.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -139,7 +141,7 @@ TEST_F(Notes, WithoutASelectedSectionNothingIsStored) {
     EXPECT_EQ(karts(), afterDelete);
 }
 
-TEST_F(Notes, NotesBeingTypedAreSavedWhenTheWindowCloses) {
+TEST_F(Notes, NotesOrANameBeingTypedAreSavedWhenTheWindowCloses) {
     // Only the focus in the notes, nothing typed: the card file is not written.
     const std::string before = readFileBytes(dir.cardPath());
     clickNode(*form, nodeOf(*form, 2));
@@ -154,6 +156,20 @@ TEST_F(Notes, NotesBeingTypedAreSavedWhenTheWindowCloses) {
     typeAtEnd(QStringLiteral("last words"));
     closeProgram(*form);
     EXPECT_EQ(dir.readCard("pw")[1].notes, "beta\nlast words\n");
+
+    // The tree's name editor still open.
+    start();
+    clickNode(*form, nodeOf(*form, 3));
+    QTest::keyClick(form->TreeView1, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor != nullptr;
+    }));
+    editor->selectAll();
+    typeText(editor, QStringLiteral("Gamma 2"));
+    closeProgram(*form);
+    EXPECT_EQ(dir.readCard("pw")[2].name, "Gamma 2");
 }
 
 TEST_F(Notes, StayOnTopSwitchTogglesTheHintKeepingTheWindowWhereItWas) {
