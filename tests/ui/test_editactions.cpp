@@ -203,19 +203,33 @@ TEST_F(EditCommands, DeleteKeyElsewhereIsNotTaken) {
 }
 
 // The Edit menu opening over the notes does not end their editing, and its
-// commands reach the notes.
+// commands reach the notes; also after Escape has taken the menu back to the
+// menu bar, which then holds the keyboard.
 TEST_F(EditCommands, MenuWorksOnTheNotesWithoutEndingTheirEditing) {
     QWidget* memo = openMemo();
     typeText(memo, QStringLiteral("abc"));
     QMenuBar* bar = form->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {},
-                      bar->actionGeometry(form->MenuItem1->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->MenuItem1->isVisible(); }));
+    const auto openMenu = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(form->MenuItem1->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->MenuItem1->isVisible(); }));
+    };
+    openMenu();
     EXPECT_FALSE(form->state().modified);
     QTest::mouseClick(form->MenuItem1, Qt::LeftButton, {},
                       form->MenuItem1->actionGeometry(form->EditSelectAll1).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->MenuItem1->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), memo);
     EXPECT_TRUE(form->Memo1->textCursor().hasSelection());
+
+    openMenu();
+    QTest::keyClick(form->MenuItem1, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->MenuItem1->isVisible(); }));
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_EQ(states(), "110111");
+    form->EditCopy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
     EXPECT_FALSE(form->state().modified);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -19,6 +20,12 @@ void apply(QWidget* w, OnLine onLine, OnPlain onPlain) {
         onLine(line);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
         onPlain(plain);
+}
+
+// Escape out of a menu, or Alt, puts the focus on the menu bar; the commands
+// then still belong to the control the menu was opened over.
+bool isMenuBar(const QWidget* w) {
+    return qobject_cast<const QMenuBar*>(w) != nullptr;
 }
 
 bool clipboardHasText() {
@@ -38,6 +45,7 @@ EditActions::EditActions(QWidget* window, Actions actions)
 
 QWidget* EditActions::target() const {
     QWidget* w = QApplication::focusWidget();
+    if (isMenuBar(w)) w = followed_;
     if (!w || w->window() != window_) return nullptr;
     if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w)) return nullptr;
     return w;
@@ -46,12 +54,18 @@ QWidget* EditActions::target() const {
 // Listens to the focused text control only, so that its selection, text and
 // undo history keep the commands' states current.
 void EditActions::follow(QWidget* now) {
+    if (isMenuBar(now) && now->window() == window_) {
+        update();
+        return;
+    }
     for (const auto& c : followedSignals_)
         disconnect(c);
     followedSignals_.clear();
     followed_ = nullptr;
     if (now && now == target()) {
         followed_ = now;
+        // A closed item editor is deleted while the menu bar has the focus.
+        followedSignals_ << connect(now, &QObject::destroyed, this, &EditActions::update);
         if (auto* line = qobject_cast<QLineEdit*>(now)) {
             followedSignals_ << connect(line, &QLineEdit::selectionChanged, this,
                                         &EditActions::update)

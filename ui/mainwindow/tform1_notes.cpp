@@ -27,10 +27,12 @@ void TForm1::connectNotesHandlers() {
 }
 
 // Editing the notes ends when the memo loses the focus, also to another
-// window; not when its own context menu or the Edit menu opens over it.
+// window; not when its own context menu or the Edit menu opens over it, nor
+// while the menu bar has the keyboard (Alt, or Escape out of a menu).
 bool TForm1::notesEventFilter(QObject* watched, QEvent* event) {
     if (watched != Memo1 || event->type() != QEvent::FocusOut) return false;
-    if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) Memo1EditingDone();
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason) Memo1EditingDone();
     return false;
 }
 
