@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace keyvale;
@@ -60,6 +61,9 @@ protected:
         karts_t k = makeTable({{"Alpha"}, {"Beta"}});
         k[0].rows[0] = {"login", "name", 0};
         dir.prepare(k, "pw");
+        start();
+    }
+    void start() {
         form = openProgram(dir, "pw");
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -232,4 +236,20 @@ TEST_F(EditCommands, MenuWorksOnTheNotesWithoutEndingTheirEditing) {
     QTest::keyClick(bar, Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), memo);
     EXPECT_FALSE(form->state().modified);
+}
+
+// Destroying the window while a text control holds the focus closes an open
+// editor of a form already partly gone; nothing may reach the form then.
+TEST_F(EditCommands, AWindowDestroyedWithTheFocusInATextControlTouchesNothing) {
+    const std::function<QWidget*()> openers[] = {[this] { return openTreeEditor(); },
+                                                 [this] { return openCellEditor(); },
+                                                 [this] { return openMemo(); }};
+    for (const auto& open : openers) {
+        QWidget* control = open();
+        ASSERT_NE(control, nullptr);
+        typeText(control, QStringLiteral("x"));
+        form->shutDown(); // what closing would write, so the destructor alone is left
+        form.reset();
+        start();
+    }
 }

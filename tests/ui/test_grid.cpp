@@ -300,6 +300,16 @@ TEST_F(Grid, ACellStillBeingEditedIsSavedAtExit) {
     EXPECT_EQ(dir.readCard("pw")[0].rows[0].value, "typed");
 }
 
+// Destroying the window while the grid holds the focus moves the focus away from
+// a form already partly gone; the grid must not react to it.
+TEST_F(Grid, AWindowDestroyedWithTheFocusInTheGridTouchesNothing) {
+    select(1);
+    clickCell(0, 1);
+    ASSERT_TRUE(grid->hasFocus());
+    form->shutDown(); // what closing would write, so the destructor alone is left
+    form.reset();
+}
+
 TEST_F(Grid, LineBreaksNeverReachAField) {
     select(1);
     click(form->ToolButton5);

@@ -55,7 +55,14 @@ TForm1::TForm1(QString programDir, QWidget* parent)
     }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The application outlives the window: its focus changes must not reach a half-destroyed form.
+    disconnect(gridFocusHandler_);
+    // Nor may the children, which close open editors while they are destroyed.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    delete editActions_;
+}
 
 QString TForm1::settingsPath() const {
     return programDir_ + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
@@ -198,8 +205,6 @@ void TForm1::createPageControl() {
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setStretchLastSection(false);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
-    // Titles start at the left edge: a narrow column then shows the start of its title.
-    StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     StringGrid1->setShowGrid(true);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -169,6 +169,7 @@ private:
     void connectGridHandlers();
     void loadCardIntoGrid(const tkart& section);
     void finishGridEdit();
+    void attachDrawCell();
 
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
@@ -183,6 +184,7 @@ private:
     int pageControlHeight_ = kDesignedPageControlHeight;
     std::array<QMetaObject::Connection, 4> treeHandlers_;
     EditActions* editActions_ = nullptr;
+    QMetaObject::Connection gridFocusHandler_;
 };
 
 } // namespace keyvale

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -40,6 +41,15 @@ tzapkart* cardRow(tkart* section, int r) {
     return &section->rows[TForm1::rowIndexOf(r)];
 }
 
+// Selects what the selection behaviour asks for: the current row or the current cell.
+void selectCurrent(QTableWidget& grid) {
+    const QModelIndex current = grid.currentIndex();
+    if (!current.isValid()) return;
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (grid.selectionBehavior() == QAbstractItemView::SelectRows) how |= QItemSelectionModel::Rows;
+    grid.selectionModel()->select(current, how);
+}
+
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -48,14 +58,18 @@ QString qs(const std::string& s) {
 
 void TForm1::connectGridHandlers() {
     useGridItems(*StringGrid1);
+    // Rows as high as a line of text: texts drawn 2 pixels below a cell's top
+    // then sit where the centred ones do. Titles start at the left, so a narrow
+    // column shows the beginning of its title.
+    StringGrid1->verticalHeader()->setMinimumSectionSize(1);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(StringGrid1->fontMetrics().height() + 6);
+    StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* painter = new DrawCellDelegate({}, StringGrid1);
     // Connected before the grid's own slots: the current row is still the edited one
     // when the editor closes with Tab and the grid moves on.
     connect(painter, &QAbstractItemDelegate::closeEditor, this, &TForm1::StringGrid1EditingDone);
     StringGrid1->setItemDelegate(painter);
-    painter->setDrawCell([this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
-        StringGrid1DrawCell(p, o, i);
-    });
+    attachDrawCell();
     connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click,
             Qt::UniqueConnection);
     connect(StringGrid1, &QTableWidget::doubleClicked, this, &TForm1::StringGrid1DblClick);
@@ -72,14 +86,15 @@ void TForm1::connectGridHandlers() {
     // editor) and another control of this window; a dialog or another program
     // taking the focus is neither. This runs before the clicked control sees the
     // press, so a row is written back before the tree can select another section.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const bool wasIn = inGrid(*StringGrid1, old);
-        const bool isIn = inGrid(*StringGrid1, now);
-        if (wasIn && !isIn && now && now->window() == this)
-            StringGrid1EditingDone();
-        else if (isIn && !wasIn && old && old->window() == this)
-            QMetaObject::invokeMethod(this, &TForm1::StringGrid1Enter, Qt::QueuedConnection);
-    });
+    gridFocusHandler_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const bool wasIn = inGrid(*StringGrid1, old);
+            const bool isIn = inGrid(*StringGrid1, now);
+            if (wasIn && !isIn && now && now->window() == this)
+                StringGrid1EditingDone();
+            else if (isIn && !wasIn && old && old->window() == this)
+                QMetaObject::invokeMethod(this, &TForm1::StringGrid1Enter, Qt::QueuedConnection);
+        });
 }
 
 void TForm1::loadCardIntoGrid(const tkart& section) {
@@ -170,6 +185,7 @@ void TForm1::ToolButton5Click() {
         gridDelegate(*StringGrid1).setDrawCell({});
         disconnect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click);
         ToolButton7->setEnabled(true);
+        selectCurrent(*StringGrid1);
         return;
     }
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,13 +202,18 @@ void TForm1::ToolButton5Click() {
     StringGrid1->setHorizontalHeaderItem(kAttrColumn,
                                          new QTableWidgetItem(QStringLiteral("Атрибуты")));
     ToolButton7->setEnabled(false);
+    attachDrawCell();
+    connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click,
+            Qt::UniqueConnection);
+    selectCurrent(*StringGrid1);
+    StringGrid1->viewport()->update();
+}
+
+void TForm1::attachDrawCell() {
     gridDelegate(*StringGrid1)
         .setDrawCell([this](QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) {
             StringGrid1DrawCell(p, o, i);
         });
-    connect(StringGrid1, &QTableWidget::clicked, this, &TForm1::StringGrid1Click,
-            Qt::UniqueConnection);
-    StringGrid1->viewport()->update();
 }
 
 void TForm1::ToolButton7Click() {
