@@ -55,7 +55,7 @@ public:
     }
 };
 
-class EditCommands : public ::testing::Test {
+class EditCommands : public WindowTest {
 protected:
     void SetUp() override {
         karts_t k = makeTable({{"Alpha"}, {"Beta"}});
@@ -69,9 +69,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         clickNode(*form, nodeOf(*form, 1));
         QGuiApplication::clipboard()->clear();
-    }
-    void TearDown() override {
-        if (form) closeProgram(*form);
     }
 
     // The text control each case works on, focused and empty.
@@ -167,9 +164,6 @@ protected:
         QGuiApplication::clipboard()->clear();
         EXPECT_FALSE(form->EditPaste1->isEnabled()) << "an empty clipboard: no paste";
     }
-
-    ProgramDir dir;
-    std::unique_ptr<TForm1> form;
 };
 
 } // namespace
@@ -177,21 +171,21 @@ protected:
 TEST_F(EditCommands, ActOnTheNotes) {
     exercise(openMemo());
     form->TreeView1->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(form->state().karts[0].notes, "world");
+    EXPECT_EQ(karts()[0].notes, "world");
     EXPECT_EQ(states(), "000000") << "the tree is no text control";
 }
 
 TEST_F(EditCommands, ActOnTheTreesNameEditor) {
     exercise(openTreeEditor());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->state().karts[0].name == "world"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return karts()[0].name == "world"; }));
     EXPECT_EQ(states(), "000000");
 }
 
 TEST_F(EditCommands, ActOnTheGridsCellEditor) {
     exercise(openCellEditor());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->state().karts[0].rows[0].value == "world"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return karts()[0].rows[0].value == "world"; }));
     EXPECT_EQ(states(), "000000");
 }
 
@@ -203,7 +197,7 @@ TEST_F(EditCommands, DeleteKeyElsewhereIsNotTaken) {
     EXPECT_EQ(states(), "000000");
     QTest::keyClick(form->TreeView1, Qt::Key_Delete);
     EXPECT_EQ(counter.count, 1);
-    EXPECT_EQ(form->state().karts.size(), 2u);
+    EXPECT_EQ(karts().size(), 2u);
 }
 
 // The Edit menu opening over the notes does not end their editing, and its
@@ -219,7 +213,7 @@ TEST_F(EditCommands, MenuWorksOnTheNotesWithoutEndingTheirEditing) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->MenuItem1->isVisible(); }));
     };
     openMenu();
-    EXPECT_FALSE(form->state().modified);
+    EXPECT_FALSE(modified());
     QTest::mouseClick(form->MenuItem1, Qt::LeftButton, {},
                       form->MenuItem1->actionGeometry(form->EditSelectAll1).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->MenuItem1->isVisible(); }));
@@ -235,7 +229,7 @@ TEST_F(EditCommands, MenuWorksOnTheNotesWithoutEndingTheirEditing) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
     QTest::keyClick(bar, Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), memo);
-    EXPECT_FALSE(form->state().modified);
+    EXPECT_FALSE(modified());
 }
 
 // Destroying the window while a text control holds the focus closes an open

@@ -28,14 +28,11 @@ karts_t notedTable() {
     return k;
 }
 
-class Notes : public ::testing::Test {
+class Notes : public WindowTest {
 protected:
     void SetUp() override {
         dir.prepare(notedTable(), "pw");
         start();
-    }
-    void TearDown() override {
-        if (form && form->isVisible()) closeProgram(*form);
     }
     void start() {
         form = openProgram(dir, "pw");
@@ -59,12 +56,6 @@ protected:
         QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
         typeText(form->Memo1, text);
     }
-    karts_t& karts() { return form->state().karts; }
-    bool modified() const { return form->state().modified; }
-    QString status() const { return form->StatusPanel1->text(); }
-
-    ProgramDir dir;
-    std::unique_ptr<TForm1> form;
 };
 
 } // namespace
