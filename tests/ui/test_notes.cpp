@@ -25,6 +25,7 @@ karts_t notedTable() {
     karts_t k = makeTable({{"Alpha"}, {"Beta"}, {"Gamma"}});
     k[0].notes = "alpha one\nalpha two\n";
     k[1].notes = "beta\n";
+    k[2].notes = "no\u00A0break\n"; // a no-break space
     return k;
 }
 
@@ -77,6 +78,12 @@ TEST_F(Notes, LeavingTheNotesStoresThemAndMarksModifiedAlsoWhenUnchanged) {
     form->TreeView1->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(karts()[0].notes, "alpha one\nalpha two\nтретья\nx");
     EXPECT_EQ(karts()[1].notes, "beta\n");
+
+    // The text is taken as it stands, without the plain-text tidying of spaces.
+    clickNode(*form, nodeOf(*form, 3));
+    enterNotes();
+    clickNode(*form, nodeOf(*form, 3));
+    EXPECT_EQ(karts()[2].notes, "no\u00A0break\n");
 
     // What was stored reaches the card file and comes back.
     restart();
