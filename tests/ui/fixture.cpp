@@ -19,7 +19,19 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sstream>
+
+namespace keyvale {
+
+void PrintTo(const tkart& k, std::ostream* out) {
+    *out << "{" << k.id << " <" << k.parent << " \"" << k.name << "\" [";
+    for (const tzapkart& r : k.rows)
+        *out << " {\"" << r.field << "\", \"" << r.value << "\", " << int(r.attr) << "}";
+    *out << " ] notes \"" << k.notes << "\"" << (k.expanded ? " expanded" : "") << "}";
+}
+
+} // namespace keyvale
 
 namespace keyvale::testing {
 

@@ -7,6 +7,7 @@
 #include "ui/mainwindow/tform1.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -16,11 +17,18 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace keyvale {
+// Sections in test failure messages: id, parent, name, rows, notes, expansion.
+void PrintTo(const tkart& section, std::ostream* out);
+} // namespace keyvale
 
 namespace keyvale::testing {
 
@@ -121,5 +129,20 @@ QString treeShape(const TForm1& form);
 QTreeWidgetItem* nodeOf(const TForm1& form, int id);
 // Selects a node by clicking it, or clears the selection with nullptr.
 void clickNode(TForm1& form, QTreeWidgetItem* node);
+
+// A test on the real window: its program directory, the window once started,
+// closed as the user closes it at the end unless the test has ended it.
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (form && form->isVisible()) closeProgram(*form);
+    }
+    karts_t& karts() { return form->state().karts; }
+    bool modified() const { return form->state().modified; }
+    QString status() const { return form->StatusPanel1->text(); }
+
+    ProgramDir dir;
+    std::unique_ptr<TForm1> form;
+};
 
 } // namespace keyvale::testing

@@ -42,7 +42,7 @@ Names namesAndParents(const karts_t& karts) {
     return n;
 }
 
-class Tree : public ::testing::Test {
+class Tree : public WindowTest {
 protected:
     void start(const karts_t& karts) {
         if (karts.empty()) {
@@ -52,16 +52,7 @@ protected:
         }
         form = openProgram(dir, "pw");
     }
-    void TearDown() override {
-        if (form) closeProgram(*form);
-    }
     void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    karts_t& karts() { return form->state().karts; }
-    bool modified() const { return form->state().modified; }
-    QString status() const { return form->StatusPanel1->text(); }
-
-    ProgramDir dir;
-    std::unique_ptr<TForm1> form;
 };
 
 } // namespace

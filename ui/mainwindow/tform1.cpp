@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "ui/dialogs/errorreport.h"
+#include "ui/mainwindow/editactions.h"
 #include "ui/mainwindow/icons.h"
 
 #include <QAction>
@@ -57,6 +58,10 @@ TForm1::TForm1(QString programDir, QWidget* parent)
 TForm1::~TForm1() {
     // The application outlives the window: its focus changes must not reach a half-destroyed form.
     disconnect(gridFocusHandler_);
+    // Nor may the children, which close open editors while they are destroyed.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    delete editActions_;
 }
 
 QString TForm1::settingsPath() const {
@@ -251,6 +256,15 @@ void TForm1::createEditMenu() {
         MenuItem1->addAction(act);
         *a.action = act;
     }
+    editActions_ = new EditActions(
+        this, {EditCopy1, EditCut1, EditPaste1, EditSelectAll1, EditDelete1, EditUndo1});
+    connect(EditCopy1, &QAction::triggered, editActions_, &EditActions::copy);
+    connect(EditCut1, &QAction::triggered, editActions_, &EditActions::cut);
+    connect(EditPaste1, &QAction::triggered, editActions_, &EditActions::paste);
+    connect(EditSelectAll1, &QAction::triggered, editActions_, &EditActions::selectAll);
+    connect(EditDelete1, &QAction::triggered, editActions_, &EditActions::deleteSelection);
+    connect(EditUndo1, &QAction::triggered, editActions_, &EditActions::undo);
+    connect(MenuItem1, &QMenu::aboutToShow, editActions_, &EditActions::update);
 }
 
 void TForm1::centreOnScreen() {
@@ -285,8 +299,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A cell still being edited is kept, as if the user had left it.
-    finishGridEdit();
+    // Notes, a name or a cell still being edited are kept, as if the user had left them.
+    finishOpenEdits();
     QMainWindow::closeEvent(event);
     shutDown();
 }

@@ -31,6 +31,8 @@ class QTreeWidgetItem;
 
 namespace keyvale {
 
+class EditActions;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -172,6 +174,7 @@ private:
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
     bool notesEventFilter(QObject* watched, QEvent* event);
+    void finishOpenEdits();
 
     RunState st_;
     QString programDir_;
@@ -180,6 +183,7 @@ private:
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
     int pageControlHeight_ = kDesignedPageControlHeight;
     std::array<QMetaObject::Connection, 4> treeHandlers_;
+    EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;
 };
 

@@ -56,6 +56,8 @@ bool TForm1::readSettingsFile() {
     st_.paths = splitCardPath(read.dbPath);
     for (int i = 0; i < read.numbersRead && i < kNumberCount; ++i)
         applySettingsNumber(i, read.numbers[static_cast<std::size_t>(i)]);
+    // At its stored size, so that the password dialog centres on where it will show.
+    centreOnScreen();
     if (read.error) reportError(this, std::runtime_error(read.error->message()));
     return true;
 }
