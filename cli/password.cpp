@@ -21,6 +21,8 @@ constexpr std::size_t kMaxPasswordBytes = 4096;
 
 std::string readLine(int fd, const std::string& from) {
     std::string line;
+    // Room for the longest password at once: growing would leave copies behind.
+    line.reserve(kMaxPasswordBytes);
     for (;;) {
         char c = 0;
         const ssize_t n = ::read(fd, &c, 1);
@@ -31,14 +33,14 @@ std::string readLine(int fd, const std::string& from) {
             throw Exit(kExitUsageOrIo,
                        "cannot read the password from " + from + ": " + std::strerror(err));
         }
-        if (n == 0 || c == '\n') break;
+        // CR LF leaves its LF unread; nothing after the first line is used.
+        if (n == 0 || c == '\n' || c == '\r') break;
         if (line.size() == kMaxPasswordBytes) {
             wipe(line);
             throw Exit(kExitUsageOrIo, "the password from " + from + " is too long");
         }
         line += c;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
