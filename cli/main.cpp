@@ -42,9 +42,8 @@ Exit usageError(const std::string& what) {
 
 int passwordFd(std::string_view arg) {
     const auto fd = parseStrictInt32(arg);
-    if (!fd || *fd < 0)
-        throw usageError("--password-fd needs a descriptor number, not \"" + std::string(arg) +
-                         "\"");
+    // The value is not echoed: a password typed in its place would stand in the message.
+    if (!fd || *fd < 0) throw usageError("--password-fd needs a descriptor number");
     return *fd;
 }
 

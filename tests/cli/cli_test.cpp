@@ -133,7 +133,8 @@ TEST_F(Cli, LsPrintsTheShownTreeInTreeOrder) {
 
 TEST_F(Cli, PasswordIsTheFirstLineOfTheDescriptor) {
     for (const std::string& input :
-         {kPassword, kPassword + "\r\n", kPassword + "\nsomething else\n"}) {
+         {kPassword, kPassword + "\r\n", kPassword + "\nsomething else\n",
+          kPassword + "\r", kPassword + "\rsomething else\n"}) {
         const Outcome r = withFd("ls", good, input);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(input) << r.err;
     }
@@ -211,9 +212,13 @@ TEST_F(Cli, UsageMistakesExitWithOneAndALine) {
 }
 
 TEST_F(Cli, PasswordOptionsOnTheCommandLineAreRefusedWithoutEchoingTheValue) {
-    const Outcome r = run({"--password=hunter2", "ls", good}, std::nullopt);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+    for (const auto& args : {std::vector<std::string>{"--password=hunter2", "ls", good},
+                             std::vector<std::string>{"--password-fd", "hunter2", "ls", good},
+                             std::vector<std::string>{"--password-fd=hunter2", "ls", good}}) {
+        const Outcome r = run(args, std::nullopt);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Cli, HelpPrintsUsage) {
