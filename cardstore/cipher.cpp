@@ -2,6 +2,8 @@
 
 #include "cardstore/md5.h"
 
+#include <openssl/crypto.h>
+
 #include <stdexcept>
 
 namespace keyvale {
@@ -35,12 +37,15 @@ void xorBlocks(char* data, std::size_t size, const KeyTable& key) {
 } // namespace
 
 KeyTable deriveKeyTable(std::string_view password) {
-    std::string second(password);
+    // One allocation, wiped after use: no copy of the password is left behind.
+    std::string second;
     second.reserve(password.size() * 2);
+    second.append(password);
     for (unsigned char b : password)
         second.push_back(static_cast<char>(static_cast<std::uint8_t>(b - kPasswordShift)));
     const Digest d1 = md5(password);
     const Digest d2 = md5(second);
+    OPENSSL_cleanse(second.data(), second.size());
     KeyTable key{};
     for (std::size_t i = 0; i < 4; ++i) {
         key[i] = bigEndianWord(d1, i);
