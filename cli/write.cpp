@@ -12,8 +12,14 @@
 namespace keyvale::cli {
 
 int runWrite(const Invocation& inv) {
-    // The text is checked before anything is asked or written.
-    const karts_t karts = readTable(splitLines(readAll(STDIN_FILENO, "standard input")));
+    if (inv.passwordFd == STDIN_FILENO)
+        throw Exit(kExitUsageOrIo, "write reads the card text on standard input; give the "
+                                   "password on another descriptor");
+    // The text is checked before anything is asked or written. No text at all
+    // is a slip (a missing redirection), not an empty table: that is the line 0.
+    const std::vector<std::string> text = splitLines(readAll(STDIN_FILENO, "standard input"));
+    if (text.empty()) throw Exit(kExitUsageOrIo, "standard input holds no card text");
+    const karts_t karts = readTable(text);
     // An existing card file is only replaced by someone who can open it.
     const KeyTable key = fileExists(inv.cardPath) ? openCard(inv).key : askKeyTable(inv);
     saveCard(karts, key, splitCardPath(inv.cardPath));

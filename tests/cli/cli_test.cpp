@@ -306,6 +306,7 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
         {"a wrong password for an existing file", "не тот\n", text, 2},
         {"text the reader rejects", kPassword + "\n", "1\nname\n7\n", 3},
         {"an empty password", "\n", text, 1},
+        {"no text at all, which would have saved an empty table", kPassword + "\n", "", 1},
     };
     for (const Case& c : cases) {
         const Outcome r = run({"--password-fd", "3", "write", good}, c.password, c.input);
