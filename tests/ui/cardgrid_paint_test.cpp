@@ -17,11 +17,6 @@ using namespace keyvale;
 
 namespace {
 
-const QColor kGrey(0xCC, 0xCC, 0xCC);
-const QColor kYellow(0xFF, 0xFF, 0xBB);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
-
 // One row per attribute byte, value "VALUE<attr>", in view mode (three columns).
 struct PaintedGrid : testing::Test {
     QTableWidget grid{0, 3};
@@ -47,9 +42,7 @@ struct PaintedGrid : testing::Test {
     QString value(int r) const { return QString("VALUE%1").arg(attrs[r]); }
 
     CellPixels cell(const QImage& image, int column, int row, QColor colour) {
-        const QRect r = grid.visualRect(grid.model()->index(row, column));
-        return CellPixels::of(image, QRect(grid.viewport()->mapTo(&grid, r.topLeft()), r.size()),
-                              colour);
+        return cellPixels(grid, image, column, row, colour);
     }
 };
 

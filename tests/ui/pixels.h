@@ -1,10 +1,17 @@
 // Reading a rendered widget back: which colours a rectangle of it holds.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+
+// The colours of the card grid's painting over its cells.
+inline const QColor kGrey(0xCC, 0xCC, 0xCC);
+inline const QColor kYellow(0xFF, 0xFF, 0xBB);
+inline const QColor kBlue(0x00, 0x00, 0xFF);
+inline const QColor kWhite(0xFF, 0xFF, 0xFF);
 
 struct CellPixels {
     int total = 0;
@@ -33,4 +40,12 @@ inline QImage renderWidget(QWidget& widget) {
     image.fill(Qt::magenta);
     widget.render(&image);
     return image;
+}
+
+// The pixels of cell (column, row) of `view` in `image`, a rendering of the whole view.
+inline CellPixels cellPixels(const QAbstractItemView& view, const QImage& image, int column,
+                             int row, QColor colour) {
+    const QRect r = view.visualRect(view.model()->index(row, column));
+    return CellPixels::of(image, QRect(view.viewport()->mapTo(&view, r.topLeft()), r.size()),
+                          colour);
 }

@@ -36,11 +36,6 @@ void PrintTo(const tzapkart& row, std::ostream* out) {
 
 namespace {
 
-const QColor kYellow(0xFF, 0xFF, 0xBB);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
-const QColor kGrey(0xCC, 0xCC, 0xCC);
-
 // Section 1 "Mail" with rows of every kind of flags, section 2 "Bank" with one
 // hidden row, section 3 "Empty" with no rows at all (only a file can give that).
 karts_t cards() {
@@ -55,7 +50,7 @@ karts_t cards() {
     return k;
 }
 
-class Grid : public ::testing::Test {
+class Grid : public WindowTest {
 protected:
     void SetUp() override {
         dir.prepare(cards(), "pw");
@@ -64,9 +59,6 @@ protected:
         form->resize(420, 560);
         form->Splitter1->setSizes({120, 380}); // every row of a card in sight
         grid->setColumnWidth(1, 120);
-    }
-    void TearDown() override {
-        if (form) closeProgram(*form);
     }
 
     void select(int id) { clickNode(*form, nodeOf(*form, id)); }
@@ -95,17 +87,11 @@ protected:
         typeText(editor, text);
     }
     CellPixels pixels(const QImage& image, int column, int row, QColor colour) {
-        const QRect r = grid->visualRect(grid->model()->index(row, column));
-        return CellPixels::of(image, QRect(grid->viewport()->mapTo(grid, r.topLeft()), r.size()),
-                              colour);
+        return cellPixels(*grid, image, column, row, colour);
     }
     std::vector<tzapkart>& rows(int id) { return form->state().karts[id - 1].rows; }
-    bool modified() const { return form->state().modified; }
-    QString status() const { return form->StatusPanel1->text(); }
     QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
-    ProgramDir dir;
-    std::unique_ptr<TForm1> form;
     QTableWidget* grid = nullptr;
 };
 

@@ -217,8 +217,10 @@ TEST(StartUp, GeometryComesBackAfterARestart) {
     dir.prepare(makeTable({{"Alpha"}}), "pw");
     {
         auto form = openProgram(dir, "pw");
+        const int splitterHeight = form->Splitter1->height();
         form->resize(320, 520);
-        QTest::qWait(0);
+        // The new size reaches the layout through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Splitter1->height() > splitterHeight; }));
         const QList<int> sizes = form->Splitter1->sizes();
         form->Splitter1->setSizes({sizes[0] + sizes[1] - 210, 210});
         form->StringGrid1->setColumnWidth(0, 101);

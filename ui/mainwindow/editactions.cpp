@@ -22,6 +22,11 @@ void apply(QWidget* w, OnLine onLine, OnPlain onPlain) {
         onPlain(plain);
 }
 
+// For a command both controls spell alike.
+template <typename OnEither> void apply(QWidget* w, OnEither onEither) {
+    apply(w, onEither, onEither);
+}
+
 // Escape out of a menu, or Alt, puts the focus on the menu bar; the commands
 // then still belong to the control the menu was opened over.
 bool isMenuBar(const QWidget* w) {
@@ -107,23 +112,19 @@ void EditActions::update() {
 }
 
 void EditActions::copy() {
-    apply(
-        target(), [](QLineEdit* e) { e->copy(); }, [](QPlainTextEdit* e) { e->copy(); });
+    apply(target(), [](auto* e) { e->copy(); });
 }
 
 void EditActions::cut() {
-    apply(
-        target(), [](QLineEdit* e) { e->cut(); }, [](QPlainTextEdit* e) { e->cut(); });
+    apply(target(), [](auto* e) { e->cut(); });
 }
 
 void EditActions::paste() {
-    apply(
-        target(), [](QLineEdit* e) { e->paste(); }, [](QPlainTextEdit* e) { e->paste(); });
+    apply(target(), [](auto* e) { e->paste(); });
 }
 
 void EditActions::selectAll() {
-    apply(
-        target(), [](QLineEdit* e) { e->selectAll(); }, [](QPlainTextEdit* e) { e->selectAll(); });
+    apply(target(), [](auto* e) { e->selectAll(); });
 }
 
 // Only a selection is deleted; with none the command does nothing, unlike the
@@ -143,8 +144,7 @@ void EditActions::deleteSelection() {
 }
 
 void EditActions::undo() {
-    apply(
-        target(), [](QLineEdit* e) { e->undo(); }, [](QPlainTextEdit* e) { e->undo(); });
+    apply(target(), [](auto* e) { e->undo(); });
 }
 
 } // namespace keyvale

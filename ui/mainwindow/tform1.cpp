@@ -238,15 +238,21 @@ void TForm1::createEditMenu() {
         const char* caption;
         const char* hint;
         QKeySequence shortcut;
+        void (EditActions::*command)();
     };
     const ActionText actions[] = {
-        {&EditCopy1, "EditCopy1", "Копиров&ать", "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {&EditCut1, "EditCut1", "Выре&зать", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {&EditPaste1, "EditPaste1", "&Вставить", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {&EditCopy1, "EditCopy1", "Копиров&ать", "Копировать", QKeySequence(Qt::CTRL | Qt::Key_C),
+         &EditActions::copy},
+        {&EditCut1, "EditCut1", "Выре&зать", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X),
+         &EditActions::cut},
+        {&EditPaste1, "EditPaste1", "&Вставить", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V),
+         &EditActions::paste},
         {&EditSelectAll1, "EditSelectAll1", "Вы&делить все...", "Выделить все",
-         QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {&EditDelete1, "EditDelete1", "&Удалить", "Удалить", QKeySequence(Qt::Key_Delete)},
-        {&EditUndo1, "EditUndo1", "Отменит&ь", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+         QKeySequence(Qt::CTRL | Qt::Key_A), &EditActions::selectAll},
+        {&EditDelete1, "EditDelete1", "&Удалить", "Удалить", QKeySequence(Qt::Key_Delete),
+         &EditActions::deleteSelection},
+        {&EditUndo1, "EditUndo1", "Отменит&ь", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z),
+         &EditActions::undo},
     };
     for (const ActionText& a : actions) {
         auto* act = new QAction(QString::fromUtf8(a.caption), this);
@@ -258,12 +264,8 @@ void TForm1::createEditMenu() {
     }
     editActions_ = new EditActions(
         this, {EditCopy1, EditCut1, EditPaste1, EditSelectAll1, EditDelete1, EditUndo1});
-    connect(EditCopy1, &QAction::triggered, editActions_, &EditActions::copy);
-    connect(EditCut1, &QAction::triggered, editActions_, &EditActions::cut);
-    connect(EditPaste1, &QAction::triggered, editActions_, &EditActions::paste);
-    connect(EditSelectAll1, &QAction::triggered, editActions_, &EditActions::selectAll);
-    connect(EditDelete1, &QAction::triggered, editActions_, &EditActions::deleteSelection);
-    connect(EditUndo1, &QAction::triggered, editActions_, &EditActions::undo);
+    for (const ActionText& a : actions)
+        connect(*a.action, &QAction::triggered, editActions_, a.command);
     connect(MenuItem1, &QMenu::aboutToShow, editActions_, &EditActions::update);
 }
 

@@ -43,7 +43,6 @@ public:
 
     RunState& state() { return st_; }
     const RunState& state() const { return st_; }
-    const QString& programDir() const { return programDir_; }
     QString settingsPath() const;
 
     // The shut-down sequence, once, unless the first showing detached it.

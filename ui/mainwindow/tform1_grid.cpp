@@ -136,12 +136,13 @@ void TForm1::StringGrid1EditingDone() {
     tzapkart* row = cardRow(selectedSection(), r);
     if (!row) return;
     // A line break pasted into a cell would split the card file's line.
-    row->field = oneLine(cellText(*StringGrid1, kFieldColumn, r).toStdString());
-    row->value = oneLine(cellText(*StringGrid1, kValueColumn, r).toStdString());
-    if (cellText(*StringGrid1, kFieldColumn, r) != qs(row->field))
-        setCellText(*StringGrid1, kFieldColumn, r, qs(row->field));
-    if (cellText(*StringGrid1, kValueColumn, r) != qs(row->value))
-        setCellText(*StringGrid1, kValueColumn, r, qs(row->value));
+    const auto store = [&](int column, std::string& to) {
+        const QString typed = cellText(*StringGrid1, column, r);
+        to = oneLine(typed.toStdString());
+        if (qs(to) != typed) setCellText(*StringGrid1, column, r, qs(to));
+    };
+    store(kFieldColumn, row->field);
+    store(kValueColumn, row->value);
     if (!st_.modified) MarkModified();
 }
 
