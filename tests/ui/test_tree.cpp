@@ -63,6 +63,7 @@ TEST_F(Tree, RebuildShowsTheTableAndItsRecordedExpansion) {
     k[3].expanded = true; // a leaf that says "expanded" keeps saying it
     start(k);
     EXPECT_EQ(treeShape(*form), QStringLiteral("Alpha Beta(Gamma(Delta))"));
+    EXPECT_EQ(nodeOf(*form, 3)->toolTip(0), QStringLiteral("Gamma"));
     EXPECT_TRUE(nodeOf(*form, 2)->isExpanded());
     EXPECT_FALSE(nodeOf(*form, 3)->isExpanded());
     EXPECT_TRUE(karts()[3].expanded);
@@ -201,6 +202,7 @@ TEST_F(Tree, RenameTakesTheEditedTextAndACancelledEditStillMarksModified) {
 
     edit(3, QStringLiteral("Гамма"), Qt::Key_Return);
     EXPECT_EQ(karts()[2].name, "Гамма");
+    EXPECT_EQ(nodeOf(*form, 3)->toolTip(0), QStringLiteral("Гамма"));
     edit(4, QString(), Qt::Key_Return);
     EXPECT_EQ(karts()[3].name, "");
     edit(2, QStringLiteral("two\nlines"), Qt::Key_Return);

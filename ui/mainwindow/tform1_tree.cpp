@@ -30,7 +30,9 @@ tkart* TForm1::selectedSection() {
 
 QTreeWidgetItem* TForm1::newNode(const tkart& section) const {
     auto* node = new QTreeWidgetItem;
-    node->setText(0, QString::fromStdString(section.name));
+    const QString name = QString::fromStdString(section.name);
+    node->setText(0, name);
+    node->setToolTip(0, name); // a long name in a narrow tree can still be read whole
     node->setData(0, Qt::UserRole, section.id);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     return node;
@@ -145,6 +147,7 @@ void TForm1::TreeView1EditingEnd() {
     std::string name = oneLine(text.toStdString());
     const QString shown = QString::fromStdString(name);
     if (shown != text) node->setText(0, shown);
+    node->setToolTip(0, shown);
     st_.karts[static_cast<std::size_t>(id - 1)].name = std::move(name);
     if (!st_.modified) MarkModified();
 }
