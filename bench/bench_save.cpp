@@ -5,6 +5,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
 #include "cardstore/save.h"
+#include "bench/bigtable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -14,24 +15,6 @@
 namespace {
 
 using namespace keyvale;
-
-constexpr int kSections = 10000;
-constexpr int kRowsEach = 10;
-
-karts_t bigTable() {
-    karts_t karts;
-    for (int i = 0; i < kSections; ++i) {
-        tkart& k = karts[appendSection(karts, i == 0 ? 0 : 1 + i / 10) - 1];
-        k.name = "Раздел " + std::to_string(i);
-        k.rows.clear();
-        for (int r = 0; r < kRowsEach; ++r)
-            k.rows.push_back({"Поле " + std::to_string(r),
-                              "значение " + std::to_string(i * 7919 + r * 104729),
-                              static_cast<std::uint8_t>(r % 4)});
-        k.notes = "заметка к разделу " + std::to_string(i) + "\n";
-    }
-    return karts;
-}
 
 class ScratchDir {
 public:
@@ -51,7 +34,7 @@ void BM_SaveCardWithArchive(benchmark::State& state) {
     const ScratchDir dir;
     const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
     const KeyTable key = deriveKeyTable("пароль");
-    const karts_t karts = bigTable();
+    const karts_t& karts = bigTable();
     writeCardFile(paths.dbPath, buildCardText(karts), key);
     for (auto _ : state) {
         // A free first name, so every save writes an archive.
@@ -69,7 +52,7 @@ void BM_WriteCardFileWithoutArchive(benchmark::State& state) {
     const ScratchDir dir;
     const std::string path = dir.file("cards.kvn");
     const KeyTable key = deriveKeyTable("пароль");
-    const karts_t karts = bigTable();
+    const karts_t& karts = bigTable();
     writeCardFile(path, buildCardText(karts), key);
     for (auto _ : state)
         writeCardFile(path, buildCardText(karts), key);
