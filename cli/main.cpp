@@ -1,6 +1,7 @@
 // keyvale-cli: looks into a card file from the shell. The password is asked on
 // the terminal or read from a descriptor, never taken from the command line.
 #include "cardstore/cardtext.h"
+#include "cardstore/coredump.h"
 #include "cli/command.h"
 
 #include <cstdio>
@@ -85,6 +86,7 @@ int run(const std::vector<std::string_view>& args) {
 
 int main(int argc, char** argv) {
     using namespace keyvale::cli;
+    keyvale::disableCoreDumps();
     int status = kExitOk;
     try {
         status = run(std::vector<std::string_view>(argv + 1, argv + argc));

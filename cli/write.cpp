@@ -1,6 +1,7 @@
 // keyvale-cli write: card text from standard input saved as the program saves
 // at exit: fresh check lines, a backup archive of the old file, a safe replace.
 #include "cardstore/cardfile.h"
+#include "cardstore/cardlock.h"
 #include "cardstore/fileio.h"
 #include "cardstore/lines.h"
 #include "cardstore/paths.h"
@@ -20,6 +21,10 @@ int runWrite(const Invocation& inv) {
     const std::vector<std::string> text = splitLines(readAll(STDIN_FILENO, "standard input"));
     if (text.empty()) throw Exit(kExitUsageOrIo, "standard input holds no card text");
     const karts_t karts = readTable(text);
+    // The window holds the card file while it is open; its save at exit would
+    // overwrite whatever is written here.
+    CardLock lock(cardLockPath(inv.cardPath));
+    if (!lock.tryLock()) throw Exit(kExitUsageOrIo, kCardHeldMessage);
     // An existing card file is only replaced by someone who can open it.
     const KeyTable key = fileExists(inv.cardPath) ? openCard(inv).key : askKeyTable(inv);
     saveCard(karts, key, splitCardPath(inv.cardPath));

@@ -1,5 +1,6 @@
 // The built keyvale-cli, run as a user runs it.
 #include "cardstore/cardfile.h"
+#include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/lines.h"
 #include "tests/support/tempdir.h"
@@ -16,6 +17,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -317,6 +319,91 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
     const std::string fresh = dir.file("new.kvn");
     EXPECT_EQ(run({"--password-fd", "3", "write", fresh}, kPassword + "\n", "2\nx\n").status, 3);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// The window holds its card file locked; a write would be overwritten at its
+// exit, so write refuses. A lock left by a run that died is taken over.
+TEST_F(Cli, WriteRefusesACardFileHeldOpenElsewhere) {
+    karts_t edited = table;
+    edited[0].name = "Изменено";
+    const std::string text = joinLines(buildCardText(edited));
+    const std::string before = slurp(good);
+    {
+        CardLock held(cardLockPath(good));
+        ASSERT_TRUE(held.tryLock());
+        const Outcome r = run({"--password-fd", "3", "write", good}, kPassword + "\n", text);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Файл уже открыт в другой копии Keyvale"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(good), before);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip")));
+        // The same file by another name is the same card file.
+        const std::string alias = dir.file("alias.kvn");
+        ASSERT_EQ(::symlink(good.c_str(), alias.c_str()), 0);
+        EXPECT_EQ(run({"--password-fd", "3", "write", alias}, kPassword + "\n", text).status, 1);
+        // Reading is not writing.
+        EXPECT_EQ(withFd("cat", good).status, 0);
+    }
+
+    // A lock whose process is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    test::writeFile(cardLockPath(good), std::to_string(dead) + "\nkeyvale\n\n");
+    const Outcome r = run({"--password-fd", "3", "write", good}, kPassword + "\n", text);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(withFd("cat", good).out, text);
+    EXPECT_FALSE(std::filesystem::exists(cardLockPath(good))) << "released at the end";
+}
+
+// A crash must not write the key to disk: the core size limit is zero while
+// the command runs (here it waits for the password).
+TEST_F(Cli, RunsWithoutCoreDumps) {
+    // The command must lower a limit it was given, not merely inherit a zero.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved), 0);
+    struct rlimit raised = saved;
+    raised.rlim_cur = raised.rlim_max = RLIM_INFINITY;
+    if (::setrlimit(RLIMIT_CORE, &raised) != 0) {
+        raised.rlim_cur = saved.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &raised);
+    }
+    struct rlimit given {};
+    ::getrlimit(RLIMIT_CORE, &given);
+    if (given.rlim_cur == 0) GTEST_SKIP() << "core dumps cannot be allowed here";
+    int pw[2];
+    ASSERT_EQ(::pipe2(pw, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pw[0], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"keyvale-cli", "--password-fd", "3", "ls", good.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KEYVALE_CLI, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::setrlimit(RLIMIT_CORE, &saved);
+    ::close(pw[0]);
+    // Once it waits on the descriptor, it has gone past its start.
+    std::string limits;
+    for (int i = 0; i < 500; ++i) {
+        const std::string wchan = slurp("/proc/" + std::to_string(pid) + "/wchan");
+        if (wchan.find("pipe") != std::string::npos || wchan.find("read") != std::string::npos) break;
+        ::usleep(10000);
+    }
+    limits = slurp("/proc/" + std::to_string(pid) + "/limits");
+    const std::string pass = kPassword + "\n";
+    ASSERT_GT(::write(pw[1], pass.data(), pass.size()), 0);
+    ::close(pw[1]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    const auto line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    std::istringstream fields(limits.substr(line + 18));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
 }
 
 } // namespace

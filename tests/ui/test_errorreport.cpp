@@ -4,7 +4,9 @@
 #include "cardstore/fileio.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,7 +40,8 @@ TEST(ErrorReport, AnErrorEscapingAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(script.messages, QStringList(2, QStringLiteral("диск полон")));
 }
 
-// A card file that cannot be written at exit: the reason is shown, nothing crashes.
+// A card file that cannot be written at exit: the reason is shown, nothing
+// crashes, and the user may leave without saving.
 TEST(ErrorReport, ASaveThatFailsAtExitIsReported) {
     ProgramDir dir;
     const std::string cardPath = dir.file("missing-folder/my.kvn");
@@ -46,7 +49,15 @@ TEST(ErrorReport, ASaveThatFailsAtExitIsReported) {
     auto form = openProgram(dir, QStringLiteral("pw"));
     QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
     ModalScript script;
-    script.message(QStringLiteral("Ошибка"));
+    script.step([](QWidget* w) { return messageTitle(w) == QStringLiteral("Ошибка"); },
+                [&script](QWidget* w) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    script.messages << box->text();
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QStringLiteral("Выйти без сохранения"))
+                            QTest::mouseClick(b, Qt::LeftButton);
+                });
+    script.message(QStringLiteral("Подтверждение"), QMessageBox::Yes);
     closeProgram(*form);
     EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
     EXPECT_TRUE(script.messages.value(0).contains(QStringLiteral("missing-folder")));

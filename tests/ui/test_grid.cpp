@@ -416,3 +416,60 @@ TEST_F(Grid, HiddenRowsOfADeletedSectionStayMasked) {
 }
 
 } // namespace
+
+// The view's own copy keys would put the shown text on the clipboard without
+// the secret mark (in edit mode a hidden value in plain text): every copy of
+// the grid goes through the one copy command.
+TEST_F(Grid, CopyKeysOnTheGridGoThroughTheCopyCommand) {
+    select(1);
+    const auto secretOnClipboard = [&](const QString& value) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), value);
+        EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+    };
+    for (bool editMode : {false, true}) {
+        SCOPED_TRACE(editMode ? "edit mode" : "view mode");
+        // The caption of the hidden row is current: its value is what is copied.
+        if (editMode)
+            click(form->ToolButton5); // a tool button leaves the focus in the grid
+        else
+            clickCell(0, 1);
+        ASSERT_TRUE(grid->hasFocus());
+        ASSERT_EQ(grid->currentRow(), 1);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        secretOnClipboard(QStringLiteral("s3cret"));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+        secretOnClipboard(QStringLiteral("s3cret"));
+    }
+    EXPECT_FALSE(grid->dragEnabled()) << "no drag carries a cell off";
+
+    // Text selected in an open cell editor keeps the editor's own copy.
+    typeIntoCell(0, 0, "abc");
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+}
+
+// The grid always has a current row: right after a section is chosen, copy and
+// delete act on its first row without a click into the grid.
+TEST_F(Grid, LoadingACardMakesItsFirstRowCurrent) {
+    select(2);
+    select(1);
+    click(form->ToolButton10);
+    EXPECT_EQ(clipboardText(), QStringLiteral("bob"));
+    click(form->ToolButton6);
+    ASSERT_EQ(rows(1).size(), 4u);
+    EXPECT_EQ(rows(1)[0].field, "password");
+
+    // Another card starts at its first row again.
+    clickCell(0, 2);
+    select(2);
+    EXPECT_EQ(grid->currentRow(), 0);
+    click(form->ToolButton10);
+    EXPECT_EQ(clipboardText(), QStringLiteral("4321"));
+}

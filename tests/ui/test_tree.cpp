@@ -14,7 +14,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace keyvale;
@@ -284,4 +286,53 @@ TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
         form->RebuildTree();
     }
     EXPECT_FALSE(modified());
+}
+
+// A chain of sections each under the previous one, all expanded, deeper than a
+// tree view can lay out or destroy by recursion: the window opens, every
+// section has its node (the deep ones shown on the last level, marked), and
+// the table is saved unchanged.
+TEST_F(Tree, AVeryDeepChainOfSectionsIsShownWithoutCrashingAndSavedUnchanged) {
+    constexpr int kSections = 100000;
+    karts_t chain;
+    chain.reserve(kSections);
+    for (int i = 0; i < kSections; ++i) {
+        appendSection(chain, i); // under the previous section
+        chain.back().name = "S" + std::to_string(i + 1);
+        chain.back().expanded = true;
+    }
+    start(chain);
+    ASSERT_TRUE(form->isEnabled());
+
+    std::vector<int> seen(kSections + 1, 0);
+    int deepest = 0;
+    for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it) {
+        ++seen[static_cast<std::size_t>(TForm1::nodeId(*it))];
+        int depth = 0;
+        for (const QTreeWidgetItem* n = *it; n->parent(); n = n->parent())
+            ++depth;
+        deepest = std::max(deepest, depth);
+        EXPECT_EQ((*it)->font(0).italic(), TForm1::nodeId(*it) > TForm1::kMaxShownDepth);
+        if (TForm1::nodeId(*it) > TForm1::kMaxShownDepth + 2) break; // the rest are alike
+    }
+    EXPECT_LT(deepest, TForm1::kMaxShownDepth);
+    EXPECT_EQ(form->TreeView1->invisibleRootItem()->childCount(), 1);
+    // Every section is reachable: the deep ones under their shown ancestor.
+    QTreeWidgetItem* last = nodeOf(*form, TForm1::kMaxShownDepth - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->childCount(), kSections - TForm1::kMaxShownDepth + 1);
+
+    // A subsection of the deepest section joins them.
+    QTreeWidgetItem* bottom = last->child(last->childCount() - 1);
+    form->TreeView1->setCurrentItem(bottom);
+    click(form->ToolButton2);
+    ASSERT_EQ(karts().size(), std::size_t(kSections + 1));
+    EXPECT_EQ(karts().back().parent, kSections);
+    EXPECT_EQ(last->childCount(), kSections - TForm1::kMaxShownDepth + 2);
+    chain = karts();
+
+    click(form->ToolButton9);
+    closeProgram(*form);
+    form.reset();
+    EXPECT_EQ(dir.readCard("pw"), chain);
 }

@@ -2,6 +2,7 @@
 #include "tests/ui/fixture.h"
 #include "ui/dialogs/tform3.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -101,6 +102,19 @@ TEST(TForm3, GroupIsTitledWithTheFieldCaption) {
     bool modified = false;
     EXPECT_EQ(runDialog(0, modified, {}, pressOk, "").title, QString());
     EXPECT_EQ(runDialog(0, modified, {}, pressOk, "Пароль от почты").title, "Пароль от почты");
+}
+
+// The caption is the user's text: "R&D" must not lose its "&" to a mnemonic.
+TEST(TForm3, AnAmpersandInTheCaptionIsShownAsItIs) {
+    for (const QString& caption : {QStringLiteral("R&D"), QStringLiteral("&&&"),
+                                  QStringLiteral("Tom & Jerry&")}) {
+        bool modified = false;
+        QWidget owner;
+        TForm3 dialog(&owner, caption, 0, modified);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(dialog.CheckGroup1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(QAccessible::Name), caption);
+    }
 }
 
 TEST(TForm3, EnterIsOkAndEscapeIsCancel) {

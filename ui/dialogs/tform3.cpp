@@ -19,7 +19,9 @@ TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& 
     setWindowTitle(QStringLiteral("Атрибуты"));
     setFixedSize(209, 140);
 
-    CheckGroup1 = new QGroupBox(caption, this);
+    // A caption is the user's text: an "&" in it is shown, not taken as a mnemonic.
+    CheckGroup1 = new QGroupBox(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                this);
     CheckGroup1->setObjectName(QStringLiteral("CheckGroup1"));
     CheckGroup1->setGeometry(8, 0, 193, 97);
     auto* items = new QVBoxLayout(CheckGroup1);

@@ -4,6 +4,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 
 #include <stdexcept>
@@ -12,6 +13,10 @@ namespace keyvale {
 
 KeyvaleApplication::KeyvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Keyvale"));
+    // Qt's own file dialog keeps its history, the card file's folder included,
+    // in QtProject.conf under the user's configuration. The program keeps no
+    // Qt settings of its own, so they are sent where nothing can be written.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 bool KeyvaleApplication::notify(QObject* receiver, QEvent* event) {

@@ -6,6 +6,8 @@
 #include "ui/mainwindow/icons.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QLockFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -300,11 +302,25 @@ void TForm1::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+// The save happens here, while the window can still stay: a save that fails
+// must not cost the session's work.
 void TForm1::closeEvent(QCloseEvent* event) {
     // Notes, a name or a cell still being edited are kept, as if the user had left them.
-    finishOpenEdits();
+    storePendingEdits();
+    if (destroyAttached_) {
+        if (!saveAsking()) {
+            event->ignore();
+            return;
+        }
+        destroyAttached_ = false;
+    }
+    releaseCardFile();
     QMainWindow::closeEvent(event);
-    shutDown();
+}
+
+// Nothing writes the card file after the shut-down: another copy may open it.
+void TForm1::releaseCardFile() {
+    cardLock_.reset();
 }
 
 void TForm1::shutDown() {
@@ -315,11 +331,13 @@ void TForm1::shutDown() {
     } catch (const std::exception& e) {
         reportError(this, e);
     }
+    releaseCardFile();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (treeEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
+    if (gridEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -10,11 +10,13 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 class QAction;
 class QEvent;
 class QFrame;
 class QLabel;
+class QLockFile;
 class QMenu;
 class QModelIndex;
 class QPainter;
@@ -49,12 +51,22 @@ public:
     // Closing the window runs it; main() calls it again as a safety net.
     void shutDown();
 
+    // The session manager wants the data saved: saved as closing saves, without
+    // asking (an error goes to standard error); the run goes on.
+    void commitData();
+    // A termination signal: saved as closing saves, without asking, and the run
+    // ends. An error goes to standard error and the old card file stays.
+    void terminate();
+
     // The designed sizes, kept when the settings file does not give them.
     static constexpr int kDesignedWidth = 240;
     static constexpr int kDesignedHeight = 412;
     static constexpr int kDesignedPageControlHeight = 160;
     static constexpr int kDefaultColumnWidth = 79;
     static constexpr int kAttrColumnWidth = 40;
+    // Levels of the section tree shown as they are; deeper sections are shown
+    // on the last of them.
+    static constexpr int kMaxShownDepth = 100;
 
     // Components, in the order they are created.
     QToolBar* ToolBar1 = nullptr;
@@ -94,6 +106,9 @@ public:
     // The section of the tree's selected node, or nullptr when none is
     // selected or the node names no section.
     tkart* selectedSection();
+    // The section whose card the grid and whose notes the memo show: the
+    // selected one, or none after the selection was cleared or the tree rebuilt.
+    tkart* shownSection();
     QTreeWidgetItem* selectedNode() const;
     // The section id a node carries.
     static int nodeId(const QTreeWidgetItem* node);
@@ -169,11 +184,24 @@ private:
     void loadCardIntoGrid(const tkart& section);
     void finishGridEdit();
     void attachDrawCell();
+    bool gridEventFilter(QObject* watched, QEvent* event);
 
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
     bool notesEventFilter(QObject* watched, QEvent* event);
-    void finishOpenEdits();
+    void loadNotes(const tkart& section);
+    // Stores what is being typed in the notes, a grid cell or a section name
+    // into the shown section, wherever the focus is. An unchanged memo stores nothing.
+    void storePendingEdits();
+
+    // Shut-down pieces (tform1_startup.cpp).
+    bool lockCardFile();
+    void releaseCardFile();
+    void writeSettingsFile();
+    void saveCardFile();
+    bool saveAsking();
+    bool saveQuietly();
+    void storeName(QTreeWidgetItem* node);
 
     RunState st_;
     QString programDir_;
@@ -181,7 +209,10 @@ private:
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
     int pageControlHeight_ = kDesignedPageControlHeight;
-    std::array<QMetaObject::Connection, 4> treeHandlers_;
+    int shownSection_ = 0;  // the id of the section loaded into the grid and the memo
+    QString memoBaseline_;  // the memo's text as loaded or last stored
+    std::unique_ptr<QLockFile> cardLock_;
+    std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;
 };

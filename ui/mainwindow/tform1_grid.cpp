@@ -4,18 +4,22 @@
 #include "ui/dialogs/tform3.h"
 #include "ui/mainwindow/cardgridcells.h"
 #include "ui/mainwindow/cardgriddelegate.h"
+#include "ui/mainwindow/openedits.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace keyvale {
 
@@ -77,6 +81,11 @@ void TForm1::connectGridHandlers() {
             &TForm1::StringGrid1ColRowInserted);
     connect(StringGrid1->model(), &QAbstractItemModel::columnsInserted, this,
             &TForm1::StringGrid1ColRowInserted);
+    // Cells leave the grid only through the copy command, marked secret: the
+    // view's own copy keys are taken here, and it has no drag.
+    StringGrid1->installEventFilter(this);
+    StringGrid1->setDragEnabled(false);
+    StringGrid1->setDragDropMode(QAbstractItemView::NoDragDrop);
     connect(ToolButton10, &QToolButton::clicked, this, &TForm1::ToolButton10Click);
     connect(ToolButton5, &QToolButton::clicked, this, &TForm1::ToolButton5Click);
     connect(ToolButton7, &QToolButton::clicked, this, &TForm1::ToolButton7Click);
@@ -97,9 +106,21 @@ void TForm1::connectGridHandlers() {
         });
 }
 
+// Ctrl+C and Ctrl+Insert on the grid itself; an open cell editor keeps its own.
+bool TForm1::gridEventFilter(QObject* watched, QEvent* event) {
+    if (watched != StringGrid1 || event->type() != QEvent::KeyPress) return false;
+    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
+    ToolButton10Click();
+    return true;
+}
+
 void TForm1::loadCardIntoGrid(const tkart& section) {
+    const bool sameCard = shownSection_ == section.id;
+    const int keptRow = StringGrid1->currentRow();
+    const int keptColumn = StringGrid1->currentColumn();
+    shownSection_ = section.id;
     StringGrid1->setRowCount(gridRowOf(section.rows.size()));
-    Memo1->setPlainText(qs(section.notes));
+    loadNotes(section);
     for (std::size_t i = 0; i < section.rows.size(); ++i) {
         const tzapkart& row = section.rows[i];
         const int r = gridRowOf(i);
@@ -108,14 +129,20 @@ void TForm1::loadCardIntoGrid(const tkart& section) {
         setCellText(*StringGrid1, kFieldColumn, r, qs(row.field));
         setCellText(*StringGrid1, kValueColumn, r, qs(row.value));
     }
+    // The grid always has a current cell, so copy and delete work at once:
+    // the first row, or the row that was current when the same card comes again.
+    if (StringGrid1->rowCount() > 0) {
+        const int row = sameCard ? std::clamp(keptRow, 0, StringGrid1->rowCount() - 1) : 0;
+        const int column = sameCard ? std::clamp(keptColumn, 0, StringGrid1->columnCount() - 1) : 0;
+        StringGrid1->setCurrentCell(row, column);
+        selectCurrent(*StringGrid1);
+    }
 }
 
 // Commits a cell edit still open, as leaving the cell would: the card toolbar's
 // buttons do not take the focus, and a row must not change under an open editor.
 void TForm1::finishGridEdit() {
-    if (inGrid(*StringGrid1, QApplication::focusWidget()) &&
-        QApplication::focusWidget() != StringGrid1)
-        StringGrid1->setFocus(Qt::OtherFocusReason);
+    commitOpenEditor(*StringGrid1);
 }
 
 void TForm1::StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -133,11 +160,13 @@ void TForm1::StringGrid1ColRowInserted() {
 
 void TForm1::StringGrid1EditingDone() {
     const int r = StringGrid1->currentRow();
-    tzapkart* row = cardRow(selectedSection(), r);
+    tzapkart* row = cardRow(shownSection(), r);
     if (!row) return;
-    // A line break pasted into a cell would split the card file's line.
+    // A line break pasted into a cell would split the card file's line. A cell
+    // left as it was keeps its bytes, also those that are not UTF-8.
     const auto store = [&](int column, std::string& to) {
         const QString typed = cellText(*StringGrid1, column, r);
+        if (typed == qs(to)) return;
         to = oneLine(typed.toStdString());
         if (qs(to) != typed) setCellText(*StringGrid1, column, r, qs(to));
     };

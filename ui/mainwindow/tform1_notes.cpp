@@ -1,9 +1,12 @@
 #include "ui/mainwindow/tform1.h"
 
+#include "ui/mainwindow/openedits.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -13,11 +16,11 @@ namespace keyvale {
 namespace {
 
 // The memo's text as typed: plain text would turn no-break spaces into spaces.
-std::string notesText(const QPlainTextEdit& memo) {
+QString notesText(const QPlainTextEdit& memo) {
     QString text = memo.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.toStdString();
+    return text;
 }
 
 } // namespace
@@ -36,27 +39,30 @@ bool TForm1::notesEventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+// Text the user left as it was loaded is not stored again: notes that are not
+// UTF-8 keep their bytes.
 void TForm1::Memo1EditingDone() {
-    tkart* section = selectedSection();
+    tkart* section = shownSection();
     if (!section) return;
-    section->notes = notesText(*Memo1);
+    const QString text = notesText(*Memo1);
+    if (text != memoBaseline_) {
+        section->notes = text.toStdString();
+        memoBaseline_ = text;
+    }
     if (!st_.modified) MarkModified();
 }
 
-// Closing the window ends the event loop before any control loses the focus:
-// an edit still open is finished here, or what was typed in it would be lost.
-void TForm1::finishOpenEdits() {
-    QWidget* w = QApplication::focusWidget();
-    if (!w || w->window() != this) return;
-    if (w == Memo1) {
-        // Only a change: merely having the focus in the notes writes nothing.
-        const tkart* section = selectedSection();
-        if (section && section->notes != notesText(*Memo1)) Memo1EditingDone();
-    } else if (w != TreeView1 && TreeView1->isAncestorOf(w)) {
-        TreeView1->setFocus(Qt::OtherFocusReason); // commits the name being typed
-    } else {
-        finishGridEdit();
-    }
+void TForm1::loadNotes(const tkart& section) {
+    Memo1->setPlainText(QString::fromStdString(section.notes));
+    memoBaseline_ = notesText(*Memo1);
+}
+
+// Before anything replaces the memo's or the grid's text, and before a save.
+// The focus may be anywhere: on the menu bar after Alt, in another window.
+void TForm1::storePendingEdits() {
+    commitOpenEditor(*TreeView1);
+    commitOpenEditor(*StringGrid1);
+    if (shownSection() && notesText(*Memo1) != memoBaseline_) Memo1EditingDone();
 }
 
 // Changing the window's flags hides it; it comes back where it was.

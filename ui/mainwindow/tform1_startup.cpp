@@ -1,5 +1,6 @@
 #include "ui/mainwindow/tform1.h"
 
+#include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
 #include "cardstore/save.h"
@@ -7,13 +8,18 @@
 #include "ui/dialogs/errorreport.h"
 #include "ui/dialogs/tform2.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace keyvale {
@@ -21,10 +27,10 @@ namespace keyvale {
 void TForm1::FormCreate() {
     st_.textList.clear();
     const bool settingsRead = readSettingsFile();
-    if (settingsRead)
+    if (settingsRead && lockCardFile())
         askPassword();
     else
-        setEnabled(false); // a settings file that cannot be read: the run opens nothing
+        setEnabled(false); // nothing may be opened: the run ends and writes nothing
 
     StringGrid1->setColumnWidth(2, kAttrColumnWidth);
     StringGrid1->setHorizontalHeaderLabels(
@@ -111,6 +117,31 @@ void TForm1::applySettingsNumber(int which, int value) {
     }
 }
 
+// A second copy on one card file would overwrite the other's changes at exit.
+// Without a place for the lock (no private folder) the run goes on unlocked:
+// working beats not working.
+bool TForm1::lockCardFile() {
+    try {
+        cardLock_ = std::make_unique<QLockFile>(
+            QString::fromStdString(cardLockPath(st_.paths.dbPath)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "keyvale: the card file is not locked: %s\n", e.what());
+        return true;
+    }
+    // Held as long as the window lives; only a dead holder's lock is taken over.
+    cardLock_->setStaleLockTime(0);
+    if (cardLock_->tryLock(0)) return true;
+    if (cardLock_->error() != QLockFile::LockFailedError) {
+        std::fprintf(stderr, "keyvale: the card file is not locked: %s\n",
+                     cardLock_->fileName().toLocal8Bit().constData());
+        return true;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ошибка"),
+                    QString::fromUtf8(kCardHeldMessage), QMessageBox::Ok, this);
+    box.exec();
+    return false;
+}
+
 void TForm1::askPassword() {
     TForm2 dialog(this, st_);
     cardOpened_ = dialog.exec() == QDialog::Accepted;
@@ -141,18 +172,114 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormDestroy() {
-    Settings settings;
-    settings.dbPath = st_.paths.dbPath;
-    settings.numbers = {width(), height(), PageControl1->height(), StringGrid1->columnWidth(0),
-                        StringGrid1->columnWidth(1)};
     try {
-        writeSettings(settingsPath().toStdString(), settings);
+        writeSettingsFile();
     } catch (const std::exception& e) {
         // The card file does not depend on the settings file: it is still saved.
         reportError(this, e);
     }
+    saveCardFile();
+}
+
+void TForm1::writeSettingsFile() {
+    Settings settings;
+    settings.dbPath = st_.paths.dbPath;
+    settings.numbers = {width(), height(), PageControl1->height(), StringGrid1->columnWidth(0),
+                        StringGrid1->columnWidth(1)};
+    writeSettings(settingsPath().toStdString(), settings);
+}
+
+// The archive, then the card file. Throws when either cannot be written; the
+// card file then is as it was.
+void TForm1::saveCardFile() {
     if (!st_.modified || !cardOpened_) return;
     saveCard(st_.karts, st_.keyTable, st_.paths);
+}
+
+namespace {
+
+enum class AfterFailedSave { Retry, GoOn, Quit };
+
+AfterFailedSave askAfterFailedSave(QWidget* parent, const std::exception& error) {
+    for (;;) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
+                        QStringLiteral("Изменения не сохранены:\n") +
+                            QString::fromUtf8(error.what()),
+                        QMessageBox::NoButton, parent);
+        QPushButton* retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+        QPushButton* goOn =
+            box.addButton(QStringLiteral("Продолжить работу"), QMessageBox::RejectRole);
+        QPushButton* quit =
+            box.addButton(QStringLiteral("Выйти без сохранения"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(goOn);
+        box.exec();
+        if (box.clickedButton() == retry) return AfterFailedSave::Retry;
+        if (box.clickedButton() != quit) return AfterFailedSave::GoOn;
+        if (QMessageBox::question(parent, QStringLiteral("Подтверждение"),
+                                  QStringLiteral("Выйти без сохранения? Изменения этого сеанса "
+                                                 "будут потеряны."),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) == QMessageBox::Yes)
+            return AfterFailedSave::Quit;
+    }
+}
+
+} // namespace
+
+// The save of a close: true when the window may go. A failed archive or card
+// file leaves the choice to try again, to go on working, or to quit without saving.
+bool TForm1::saveAsking() {
+    try {
+        writeSettingsFile();
+    } catch (const std::exception& e) {
+        reportError(this, e);
+    }
+    for (;;) {
+        try {
+            saveCardFile();
+            return true;
+        } catch (const std::exception& e) {
+            switch (askAfterFailedSave(this, e)) {
+            case AfterFailedSave::Retry:
+                continue;
+            case AfterFailedSave::GoOn:
+                return false;
+            case AfterFailedSave::Quit:
+                return true;
+            }
+        }
+    }
+}
+
+// The save of a run ended from outside: no one may be there to answer.
+bool TForm1::saveQuietly() {
+    if (!cardOpened_) return true; // a run that opened nothing writes nothing
+    bool saved = true;
+    for (void (TForm1::*step)() : {&TForm1::writeSettingsFile, &TForm1::saveCardFile}) {
+        try {
+            (this->*step)();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "keyvale: %s\n", e.what());
+            saved = false;
+        }
+    }
+    return saved;
+}
+
+void TForm1::commitData() {
+    storePendingEdits();
+    if (destroyAttached_) saveQuietly();
+}
+
+void TForm1::terminate() {
+    storePendingEdits();
+    if (destroyAttached_) {
+        destroyAttached_ = false;
+        saveQuietly();
+    }
+    releaseCardFile();
+    QCoreApplication::quit();
 }
 
 } // namespace keyvale

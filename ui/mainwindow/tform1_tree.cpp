@@ -2,6 +2,7 @@
 
 #include "cardstore/lines.h"
 #include "cardstore/tree.h"
+#include "ui/mainwindow/openedits.h"
 
 #include <QAbstractItemDelegate>
 #include <QList>
@@ -14,6 +15,33 @@
 
 namespace keyvale {
 
+namespace {
+
+// A node shown above its real depth (see RebuildTree).
+constexpr int kDeepRole = Qt::UserRole + 1;
+
+bool isDeep(const QTreeWidgetItem* node) {
+    return node && node->data(0, kDeepRole).toBool();
+}
+
+int depthOf(const QTreeWidgetItem* node) {
+    int depth = 0;
+    for (; node && node->parent(); node = node->parent())
+        ++depth;
+    return depth;
+}
+
+void markDeep(QTreeWidgetItem* node, int depth) {
+    node->setData(0, kDeepRole, true);
+    QFont font = node->font(0);
+    font.setItalic(true);
+    node->setFont(0, font);
+    node->setToolTip(0, node->text(0) + QStringLiteral("\n(уровень вложенности %1, показан выше)")
+                                            .arg(depth + 1));
+}
+
+} // namespace
+
 int TForm1::nodeId(const QTreeWidgetItem* node) {
     return node ? node->data(0, Qt::UserRole).toInt() : 0;
 }
@@ -21,6 +49,11 @@ int TForm1::nodeId(const QTreeWidgetItem* node) {
 QTreeWidgetItem* TForm1::selectedNode() const {
     const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
     return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
+tkart* TForm1::shownSection() {
+    return validId(st_.karts, shownSection_) ? &st_.karts[static_cast<std::size_t>(shownSection_ - 1)]
+                                             : nullptr;
 }
 
 tkart* TForm1::selectedSection() {
@@ -46,6 +79,16 @@ void TForm1::attachTreeHandlers() {
                 &TForm1::TreeView1EditingEnd),
         connect(TreeView1, &QTreeWidget::itemExpanded, this, &TForm1::TreeView1Expanded),
         connect(TreeView1, &QTreeWidget::itemCollapsed, this, &TForm1::TreeView1Collapsed),
+        // The view itself commits a name when the current node changes under an
+        // open editor, without the editing-end signal.
+        connect(TreeView1, &QTreeWidget::itemChanged, this,
+                [this](QTreeWidgetItem* node) {
+                    const int id = nodeId(node);
+                    if (validId(st_.karts, id) &&
+                        node->text(0) !=
+                            QString::fromStdString(st_.karts[std::size_t(id - 1)].name))
+                        storeName(node);
+                }),
     };
 }
 
@@ -62,7 +105,14 @@ bool TForm1::treeEventFilter(QObject* watched, QEvent* event) {
     return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
 }
 
+// Sections nested deeper than kMaxShownDepth levels are shown on the last
+// level, under their ancestor on the level before, in italics: a tree view
+// lays out and destroys its nodes recursively, and a chain of a hundred
+// thousand sections would overflow the stack. The table is not changed.
 void TForm1::RebuildTree() {
+    // The tree's name editor goes with the nodes; the shown card loses its node.
+    storePendingEdits();
+    shownSection_ = 0;
     detachTreeHandlers();
     TreeView1->clear();
 
@@ -70,14 +120,28 @@ void TForm1::RebuildTree() {
     const std::vector<std::ptrdiff_t> place = treePlacement(karts);
     // Nodes are linked while still outside the tree, then inserted at once.
     std::vector<QTreeWidgetItem*> nodes(karts.size(), nullptr);
+    std::vector<int> depth(karts.size(), 0);
+    // For a section on the level before the last, itself; for a deeper one,
+    // that ancestor. Parents stand before their children, so one pass does.
+    std::vector<std::size_t> anchor(karts.size(), 0);
     QList<QTreeWidgetItem*> topLevel;
     for (std::size_t i = 0; i < karts.size(); ++i) {
         if (place[i] == kHidden) continue;
         nodes[i] = newNode(karts[i]);
-        if (place[i] == kTopLevel)
+        if (place[i] == kTopLevel) {
             topLevel.append(nodes[i]);
-        else
-            nodes[static_cast<std::size_t>(place[i])]->addChild(nodes[i]);
+            anchor[i] = i;
+            continue;
+        }
+        const auto p = static_cast<std::size_t>(place[i]);
+        depth[i] = depth[p] + 1;
+        anchor[i] = depth[i] <= kMaxShownDepth - 2 ? i : anchor[p];
+        if (depth[i] < kMaxShownDepth) {
+            nodes[p]->addChild(nodes[i]);
+        } else {
+            nodes[anchor[p]]->addChild(nodes[i]);
+            markDeep(nodes[i], depth[i]);
+        }
     }
     TreeView1->addTopLevelItems(topLevel);
     for (std::size_t i = 0; i < karts.size(); ++i)
@@ -89,15 +153,26 @@ void TForm1::RebuildTree() {
 
 // The new section goes where its node goes: beside the selected node (under
 // that node's parent) or, as a subsection, under the selected node itself.
+// A section that would stand deeper than the tree shows is placed as the
+// deep ones of RebuildTree are.
 void TForm1::addSection(bool asChild) {
     QTreeWidgetItem* selected = selectedNode();
     QTreeWidgetItem* parentNode = nullptr;
+    int parentId = 0;
+    bool deep = false;
     if (selected) {
-        if (!validId(st_.karts, nodeId(selected))) return;
-        parentNode = asChild ? selected : selected->parent();
+        const int id = nodeId(selected);
+        if (!validId(st_.karts, id)) return;
+        deep = isDeep(selected) || (asChild && depthOf(selected) >= kMaxShownDepth - 1);
+        parentNode = asChild && !deep ? selected : selected->parent();
+        if (asChild)
+            parentId = id;
+        else if (isDeep(selected))
+            parentId = st_.karts[std::size_t(id - 1)].parent;
+        else
+            parentId = nodeId(parentNode);
+        if (parentNode && !validId(st_.karts, nodeId(parentNode))) return;
     }
-    const int parentId = nodeId(parentNode);
-    if (parentNode && !validId(st_.karts, parentId)) return;
 
     appendSection(st_.karts, parentId);
     QTreeWidgetItem* node = newNode(st_.karts.back());
@@ -105,6 +180,10 @@ void TForm1::addSection(bool asChild) {
         parentNode->addChild(node);
         // Expanding raises itemExpanded, which records the parent as expanded.
         parentNode->setExpanded(true);
+        if (deep) {
+            markDeep(node, depthOf(node));
+            if (asChild) st_.karts[std::size_t(parentId - 1)].expanded = true;
+        }
     } else {
         TreeView1->addTopLevelItem(node);
     }
@@ -128,6 +207,9 @@ void TForm1::ToolButton8Click() {
                               QStringLiteral("Вы уверены, что хотите удалить эту запись?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    storePendingEdits();
+    // The shown section goes: what the grid and the memo still show belongs to none.
+    shownSection_ = 0;
     deleteSection(st_.karts, static_cast<std::size_t>(id - 1));
     RebuildTree();
     if (!st_.modified) MarkModified();
@@ -140,15 +222,21 @@ void TForm1::ToolButton9Click() {
 // Runs when the in-place editor closes, committed or cancelled: the node's
 // text, whatever it is now, becomes the section's name.
 void TForm1::TreeView1EditingEnd() {
-    QTreeWidgetItem* node = TreeView1->currentItem();
+    storeName(TreeView1->currentItem());
+}
+
+// A name left as it was keeps its bytes, also those that are not UTF-8.
+void TForm1::storeName(QTreeWidgetItem* node) {
     const int id = nodeId(node);
     if (!validId(st_.karts, id)) return;
+    std::string& name = st_.karts[static_cast<std::size_t>(id - 1)].name;
     const QString text = node->text(0);
-    std::string name = oneLine(text.toStdString());
-    const QString shown = QString::fromStdString(name);
-    if (shown != text) node->setText(0, shown);
-    node->setToolTip(0, shown);
-    st_.karts[static_cast<std::size_t>(id - 1)].name = std::move(name);
+    if (text != QString::fromStdString(name)) {
+        name = oneLine(text.toStdString());
+        const QString shown = QString::fromStdString(name);
+        if (shown != text) node->setText(0, shown);
+        node->setToolTip(0, shown);
+    }
     if (!st_.modified) MarkModified();
 }
 
@@ -163,8 +251,12 @@ void TForm1::TreeView1Collapsed(QTreeWidgetItem* node) {
 }
 
 void TForm1::TreeView1SelectionChanged() {
-    if (TreeView1->topLevelItemCount() == 0) return;
-    if (!selectedNode()) return;
+    // What was typed for the section shown until now goes to it, not to the next one.
+    storePendingEdits();
+    if (TreeView1->topLevelItemCount() == 0 || !selectedNode()) {
+        shownSection_ = 0;
+        return;
+    }
     if (!ToolBar2->isEnabled()) ToolBar2->setEnabled(true);
     if (const tkart* section = selectedSection()) loadCardIntoGrid(*section);
 }
