@@ -52,18 +52,33 @@ newProgramDir() {
   printf '%s\n640\n480\n160\n79\n79\n' "$dir/my.kvn" >"$dir/nastr.kvs"
 }
 
-start() { # DIR: starts the program and opens its card file
+noWindow() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+# Types into the dialog titled $1 and presses Enter until it goes: keys that
+# come before the dialog has placed its focus are lost.
+answer() {
+  local title=$1 text=$2 w
+  w=$(window "$title")
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    typeInto "$w" key ctrl+a
+    xdotool type --delay 20 "$text"
+    xdotool key Return
+    local end=$((SECONDS + 2))
+    while [ $SECONDS -lt $end ]; do noWindow "$title" && return 0; sleep 0.05; done
+  done
+  fail "the dialog \"$title\" did not take the answer"
+}
+
+start() { # DIR: starts the program and opens its card file; sets pid and main
   HOME=$1/home "$1/keyvale" 2>"$1/stderr" &
   pid=$!
-  typeInto "$(window 'Введите пароль')" type --delay 20 pw
-  xdotool key Return
-  window '^Keyvale$'
+  answer 'Введите пароль' pw
+  main=$(window '^Keyvale$')
 }
 
 for sig in TERM HUP; do
   dir=$work/$sig
   newProgramDir "$dir"
-  main=$(start "$dir")
+  start "$dir"
 
   limits=$(cat "/proc/$pid/limits")
   grep -Eq '^Max core file size +0 +0 ' <<<"$limits" || fail "core dumps allowed: $limits"
@@ -96,10 +111,8 @@ mkdir -p "$dir/home" "$dir/cards"
 cp "$keyvale" "$dir/keyvale"
 HOME=$dir/home XDG_CONFIG_HOME= "$dir/keyvale" 2>"$dir/stderr" &
 pid=$!
-typeInto "$(window 'Укажите файл')" type --delay 20 "$dir/cards/new.kvn"
-xdotool key Return
-typeInto "$(window 'Введите пароль')" type --delay 20 pw
-xdotool key Return
+answer 'Укажите файл' "$dir/cards/new.kvn"
+answer 'Введите пароль' pw
 window '^Keyvale$' >/dev/null
 kill -TERM "$pid"
 waitFor gone || fail "SIGTERM did not end the first run"

@@ -279,7 +279,8 @@ void TForm1::terminate() {
         saveQuietly();
     }
     releaseCardFile();
-    QCoreApplication::quit();
+    // Not quit(): it may be refused by a window that will not close.
+    QCoreApplication::exit(0);
 }
 
 } // namespace keyvale
