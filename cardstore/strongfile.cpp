@@ -60,8 +60,10 @@ bool kdfParamsWithinLimits(const KdfParams& kdf) {
 }
 
 bool isStrongCardFile(std::string_view bytes) {
-    return bytes.size() >= kStrongMagic.size() &&
-           std::equal(kStrongMagic.begin(), kStrongMagic.end(), bytesOf(bytes));
+    // A file cut short inside the magic is a damaged strong file; an old file
+    // is never shorter than one block.
+    const std::size_t n = std::min(bytes.size(), kStrongMagic.size());
+    return n > 0 && std::equal(kStrongMagic.begin(), kStrongMagic.begin() + n, bytesOf(bytes));
 }
 
 std::string encodeStrongHeader(const StrongHeader& h) {

@@ -48,14 +48,16 @@ struct KdfParams {
 inline constexpr KdfParams kDefaultKdfParams{3, std::uint64_t{64} << 20, 1};
 
 // The bounds a file's parameters must keep before any key is derived from
-// them: at most 16 operations and 1 GiB, one lane, whole KiB.
-inline constexpr std::uint32_t kMaxKdfOps = 16;
-inline constexpr std::uint64_t kMaxKdfMemory = std::uint64_t{1} << 30;
+// them: 1 to 16 operations, 8 MiB to 1 GiB, one lane, whole KiB.
 #ifdef KEYVALE_FUZZ_TINY_KDF
-// The fuzz build opens files with libsodium's smallest parameters, to run fast.
+// The fuzz build takes only libsodium's smallest parameters, so that it runs fast.
+inline constexpr std::uint32_t kMaxKdfOps = 2;
 inline constexpr std::uint64_t kMinKdfMemory = 8192;
+inline constexpr std::uint64_t kMaxKdfMemory = std::uint64_t{64} << 10;
 #else
+inline constexpr std::uint32_t kMaxKdfOps = 16;
 inline constexpr std::uint64_t kMinKdfMemory = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kMaxKdfMemory = std::uint64_t{1} << 30;
 #endif
 bool kdfParamsWithinLimits(const KdfParams& kdf);
 
@@ -68,7 +70,7 @@ struct StrongHeader {
     bool operator==(const StrongHeader&) const = default;
 };
 
-// True when the bytes start with the strong magic.
+// True when the bytes start with the strong magic (or, shorter than it, with its start).
 bool isStrongCardFile(std::string_view bytes);
 
 std::string encodeStrongHeader(const StrongHeader& header);
