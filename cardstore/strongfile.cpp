@@ -134,9 +134,9 @@ std::optional<OpenedStrongFile> openStrongCardFile(std::string_view bytes,
     opened.text.resize(sealed.size() - kStrongTagSize);
     unsigned long long length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(opened.text.data()), &length, nullptr,
-            bytesOf(sealed), sealed.size(), bytesOf(bytes), kStrongHeaderSize,
-            header->nonce.data(), opened.key.key->data()) != 0)
+            reinterpret_cast<unsigned char*>(opened.text.data()), &length, nullptr, bytesOf(sealed),
+            sealed.size(), bytesOf(bytes), kStrongHeaderSize, header->nonce.data(),
+            opened.key.key->data()) != 0)
         return std::nullopt;
     opened.text.resize(static_cast<std::size_t>(length));
     return opened;

@@ -26,7 +26,8 @@
 
 namespace keyvale {
 
-inline constexpr std::array<std::uint8_t, 8> kStrongMagic{0x89, 'K', 'V', 'S', '\r', '\n', 0x1a, '\n'};
+inline constexpr std::array<std::uint8_t, 8> kStrongMagic{0x89, 'K',  'V',  'S',
+                                                          '\r', '\n', 0x1a, '\n'};
 inline constexpr std::uint32_t kStrongVersion = 1;
 inline constexpr std::size_t kStrongHeaderSize = 68;
 inline constexpr std::size_t kStrongTagSize = 16;

@@ -27,12 +27,22 @@ int runInfo(const Invocation& inv) {
     }
     const KdfParams& kdf = header->kdf;
     writeOut("format: strong\n"
-             "version: " + std::to_string(header->version) + "\n"
+             "version: " +
+             std::to_string(header->version) +
+             "\n"
              "kdf: Argon2id\n"
-             "operations: " + std::to_string(kdf.opsLimit) + "\n"
-             "memory: " + std::to_string(kdf.memLimit / 1024) + " KiB\n"
-             "parallelism: " + std::to_string(kdf.parallelism) + "\n"
-             "salt: " + salt + "\n"
+             "operations: " +
+             std::to_string(kdf.opsLimit) +
+             "\n"
+             "memory: " +
+             std::to_string(kdf.memLimit / 1024) +
+             " KiB\n"
+             "parallelism: " +
+             std::to_string(kdf.parallelism) +
+             "\n"
+             "salt: " +
+             salt +
+             "\n"
              "cipher: XChaCha20-Poly1305\n");
     return kExitOk;
 }

@@ -36,28 +36,31 @@ std::string sealed(const std::vector<std::string>& text, std::string_view passwo
 TEST(StrongHeader, HasTheFixedLayout) {
     StrongHeader h;
     h.kdf = {3, 64u << 20, 1};
-    for (std::size_t i = 0; i < h.salt.size(); ++i) h.salt[i] = static_cast<std::uint8_t>(i);
-    for (std::size_t i = 0; i < h.nonce.size(); ++i) h.nonce[i] = static_cast<std::uint8_t>(0xa0 + i);
+    for (std::size_t i = 0; i < h.salt.size(); ++i)
+        h.salt[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < h.nonce.size(); ++i)
+        h.nonce[i] = static_cast<std::uint8_t>(0xa0 + i);
     const std::string bytes = encodeStrongHeader(h);
     ASSERT_EQ(bytes.size(), kStrongHeaderSize);
-    EXPECT_EQ(hex(bytes), "894b56530d0a1a0a"                                 // magic
-                          "01000000"                                         // version 1
-                          "03000000"                                         // 3 operations
-                          "0000000400000000"                                 // 64 MiB
-                          "01000000"                                         // one lane
-                          "000102030405060708090a0b0c0d0e0f"                 // salt
+    EXPECT_EQ(hex(bytes), "894b56530d0a1a0a"                                   // magic
+                          "01000000"                                           // version 1
+                          "03000000"                                           // 3 operations
+                          "0000000400000000"                                   // 64 MiB
+                          "01000000"                                           // one lane
+                          "000102030405060708090a0b0c0d0e0f"                   // salt
                           "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7"); // nonce
     EXPECT_EQ(parseStrongHeader(bytes), h);
 }
 
 TEST(StrongHeader, MagicIsNeverTheStartOfAnOldFile) {
     // Bytes 4-7 of an old file are the check digest's first hex digits, stored as they are.
-    for (std::size_t i = 4; i < 8; ++i) EXPECT_FALSE(std::isxdigit(kStrongMagic[i])) << i;
+    for (std::size_t i = 4; i < 8; ++i)
+        EXPECT_FALSE(std::isxdigit(kStrongMagic[i])) << i;
     std::mt19937 rng(7);
     for (int i = 0; i < 200; ++i) {
         const std::string password = test::randomText(rng, 5, false) + "x";
-        const std::string old = encodeCardFile(buildCardText(test::randomTable(rng, 3)),
-                                               deriveKeyTable(password));
+        const std::string old =
+            encodeCardFile(buildCardText(test::randomTable(rng, 3)), deriveKeyTable(password));
         EXPECT_EQ(cardFormatOf(old), CardFormat::Legacy);
     }
 }
