@@ -1,7 +1,5 @@
 // keyvale-cli write: card text from standard input saved as the program saves
 // at exit: fresh check lines, a backup archive of the old file, a safe replace.
-#include "cardstore/cardfile.h"
-#include "cardstore/cardlock.h"
 #include "cardstore/fileio.h"
 #include "cardstore/lines.h"
 #include "cardstore/paths.h"
@@ -11,6 +9,17 @@
 #include <unistd.h>
 
 namespace keyvale::cli {
+
+namespace {
+
+CardKey keepFormat(const Invocation& inv, CardKey key) {
+    if (inv.format && *inv.format != key.format())
+        throw Exit(kExitUsageOrIo, "write keeps the format of an existing card file; change it "
+                                   "with keyvale-cli passwd");
+    return key;
+}
+
+} // namespace
 
 int runWrite(const Invocation& inv) {
     if (inv.passwordFd == STDIN_FILENO)
@@ -23,10 +32,12 @@ int runWrite(const Invocation& inv) {
     const karts_t karts = readTable(text);
     // The window holds the card file while it is open; its save at exit would
     // overwrite whatever is written here.
-    CardLock lock(cardLockPath(inv.cardPath));
-    if (!lock.tryLock()) throw Exit(kExitUsageOrIo, kCardHeldMessage);
-    // An existing card file is only replaced by someone who can open it.
-    const KeyTable key = fileExists(inv.cardPath) ? openCard(inv).key : askKeyTable(inv);
+    const auto held = holdCardFile(inv);
+    // An existing card file is only replaced by someone who can open it, and
+    // keeps its format; a new one is in the old format unless --strong says otherwise.
+    const CardKey key = fileExists(inv.cardPath)
+                            ? keepFormat(inv, openCard(inv).key)
+                            : askNewKey(inv, inv.format.value_or(CardFormat::Legacy));
     saveCard(karts, key, splitCardPath(inv.cardPath));
     return kExitOk;
 }

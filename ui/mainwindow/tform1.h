@@ -97,6 +97,8 @@ public:
     QAction* EditDelete1 = nullptr;
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
+    QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* ChangePassword1 = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -150,6 +152,9 @@ public slots:
 
     void MarkModified();
 
+    // The "Сервис" menu (tform1_service.cpp).
+    void ChangePassword1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -162,6 +167,7 @@ private:
     void createTree();
     void createPageControl();
     void createEditMenu();
+    void createServiceMenu();
     void centreOnScreen();
     void setPageControlHeight(int height);
 

@@ -193,7 +193,7 @@ void TForm1::writeSettingsFile() {
 // card file then is as it was.
 void TForm1::saveCardFile() {
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.keyTable, st_.paths);
+    saveCard(st_.karts, st_.key, st_.paths);
 }
 
 namespace {
