@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace keyvale::cli {
 
@@ -20,6 +21,11 @@ inline constexpr const char* kCardFileMessage = "Неверный пароль �
 struct Invocation {
     std::string cardPath;
     std::optional<int> passwordFd; // read the password from here instead of the terminal
+    // For export and import.
+    std::vector<std::string> operands; // words after the card file
+    std::optional<std::string> format;
+    std::optional<std::string> output;
+    bool force = false;
 };
 
 // Ends the run with a status and a one-line message for stderr.
@@ -31,5 +37,7 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+int runExport(const Invocation& inv);
+int runImport(const Invocation& inv);
 
 } // namespace keyvale::cli

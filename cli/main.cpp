@@ -15,21 +15,29 @@ struct Command {
     const char* name;
     const char* summary;
     int (*run)(const Invocation&);
+    std::size_t operands = 0; // words after the card file
+    bool exchange = false;    // takes --format, --output, --force
 };
 
 constexpr Command kCommands[] = {
     {"cat", "print the card text from the section count on, one line each", runCat},
     {"ls", "print the section tree, two spaces of indent per level", runLs},
     {"write", "save card text read on standard input, as the program saves at exit", runWrite},
+    {"export", "write the cards as KeePass XML or CSV (not encrypted)", runExport, 0, true},
+    {"import", "add the cards of a KeePass XML or CSV file (after CARDFILE)", runImport, 1, true},
 };
 
 void printUsage() {
-    std::string text = "Usage: keyvale-cli [--password-fd N] COMMAND CARDFILE\n\nCommands:\n";
+    std::string text =
+        "Usage: keyvale-cli [--password-fd N] COMMAND CARDFILE [FILE] [OPTIONS]\n\nCommands:\n";
     for (const Command& c : kCommands)
         text += "  " + std::string(c.name) + "  " + c.summary + "\n";
     text += "\nOptions:\n"
             "  --password-fd N  read the password from the first line of descriptor N\n"
             "                   instead of asking on the terminal\n"
+            "  --format F       export and import: keepass-xml or csv (import guesses it)\n"
+            "  --output FILE    export: write FILE (created 0600) instead of standard output\n"
+            "  --force          export: replace FILE if it exists\n"
             "  --help           print this help\n\n"
             "Exit status: 0 done; 1 usage or input/output error; 2 wrong password or\n"
             "damaged file; 3 the card text passed the check but does not read.\n";
@@ -65,6 +73,15 @@ int run(const std::vector<std::string_view>& args) {
             inv.passwordFd = passwordFd(args[++i]);
         } else if (a.starts_with("--password-fd=")) {
             inv.passwordFd = passwordFd(a.substr(a.find('=') + 1));
+        } else if (a == "--format" || a == "--output") {
+            if (i + 1 == args.size()) throw usageError(std::string(a) + " needs a value");
+            (a == "--format" ? inv.format : inv.output) = std::string(args[++i]);
+        } else if (a.starts_with("--format=")) {
+            inv.format = std::string(a.substr(a.find('=') + 1));
+        } else if (a.starts_with("--output=")) {
+            inv.output = std::string(a.substr(a.find('=') + 1));
+        } else if (a == "--force") {
+            inv.force = true;
         } else {
             // Only the option's name: whatever follows "=" may be a secret.
             throw usageError("unknown option " + std::string(a.substr(0, a.find('='))));
@@ -73,8 +90,14 @@ int run(const std::vector<std::string_view>& args) {
     if (words.empty()) throw usageError("no command given");
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;
-        if (words.size() != 2) throw usageError(std::string(c.name) + " takes one card file");
+        if (words.size() != 2 + c.operands)
+            throw usageError(std::string(c.name) + (c.operands
+                                                        ? " takes a card file and a file to import"
+                                                        : " takes one card file"));
+        if (!c.exchange && (inv.format || inv.output || inv.force))
+            throw usageError(std::string(c.name) + " takes no --format, --output or --force");
         inv.cardPath = std::string(words[1]);
+        inv.operands.assign(words.begin() + 2, words.end());
         return c.run(inv);
     }
     throw usageError("unknown command \"" + std::string(words[0]) + "\"");
