@@ -327,14 +327,17 @@ Group readKeePassXml(std::string_view bytes, Skipped& skipped) {
     if (bytes.size() > kMaxImportBytes)
         throw ImportError("the file is larger than " + std::to_string(kMaxImportBytes >> 20) +
                           " MiB");
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw ImportError("the file is empty");
     countParserMemory();
     pugi::xml_document doc;
     {
         const MemoryBudget budget(kMaxXmlParseMemory);
         // The document type is parsed only to be refused: KeePass files have
-        // none, and its entities are how hostile files blow up.
+        // none, and its entities are how hostile files blow up. A value of
+        // blanks alone is a value.
         const pugi::xml_parse_result r =
-            doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+            doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single);
         if (!r) throw ImportError(describe(r));
     }
     for (pugi::xml_node n : doc.children())

@@ -21,6 +21,16 @@ const Field* Entry::find(const std::string& key) const {
     return nullptr;
 }
 
+Group::~Group() {
+    std::vector<Group> pending = std::move(groups);
+    while (!pending.empty()) {
+        Group g = std::move(pending.back());
+        pending.pop_back();
+        for (Group& sub : g.groups) pending.push_back(std::move(sub));
+        g.groups.clear();
+    }
+}
+
 namespace {
 
 constexpr const char* kEmptyCaptionKey = "Поле";
@@ -286,6 +296,23 @@ std::string joinedNotes(const std::string& a, const std::string& b) {
     return a + "\n\n" + b;
 }
 
+// KeePass notes are lines with a line feed between them; ours end every line
+// with one. So one line feed is added, and empty last lines survive.
+std::string importedNotes(const std::string& notes) {
+    std::string out;
+    out.reserve(notes.size() + 1);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i] == '\r') {
+            out += '\n';
+            if (i + 1 < notes.size() && notes[i + 1] == '\n') ++i;
+        } else {
+            out += notes[i];
+        }
+    }
+    if (!out.empty()) out += '\n';
+    return out;
+}
+
 } // namespace
 
 std::size_t appendImported(karts_t& karts, const Group& root, const std::string& topName,
@@ -297,7 +324,7 @@ std::size_t appendImported(karts_t& karts, const Group& root, const std::string&
         tkart& s = karts.back();
         s.name = oneLineCounted(name, skipped);
         s.rows = std::move(rows);
-        s.notes = joinLines(splitLines(notes));
+        s.notes = importedNotes(notes);
         return id;
     };
     const std::int32_t topId = add(0, topName, {tzapkart{}}, root.notes);

@@ -37,6 +37,15 @@ struct Group {
     std::string notes;
     std::vector<Entry> entries;
     std::vector<Group> groups;
+
+    Group() = default;
+    Group(const Group&) = default;
+    Group(Group&&) noexcept = default;
+    Group& operator=(const Group&) = default;
+    Group& operator=(Group&&) noexcept = default;
+    // Frees the subgroups without recursion: a card file may hold a chain of
+    // sections deeper than the call stack.
+    ~Group();
 };
 
 // What an import read but did not carry into the card table.
@@ -53,7 +62,7 @@ struct Skipped {
 
 // How deep groups may nest in an imported file. Real databases stay far
 // below; the limit keeps a hostile file from building a tree nothing can walk.
-inline constexpr std::size_t kMaxGroupDepth = 100;
+inline constexpr std::size_t kMaxGroupDepth = 1000;
 
 // How many entries and groups one import may bring.
 inline constexpr std::size_t kMaxImportItems = 200000;
