@@ -336,8 +336,9 @@ Group readKeePassXml(std::string_view bytes, Skipped& skipped) {
         // The document type is parsed only to be refused: KeePass files have
         // none, and its entities are how hostile files blow up. A value of
         // blanks alone is a value.
-        const pugi::xml_parse_result r =
-            doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single);
+        const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(),
+                                                         pugi::parse_default | pugi::parse_doctype |
+                                                             pugi::parse_ws_pcdata_single);
         if (!r) throw ImportError(describe(r));
     }
     for (pugi::xml_node n : doc.children())

@@ -26,7 +26,8 @@ Group::~Group() {
     while (!pending.empty()) {
         Group g = std::move(pending.back());
         pending.pop_back();
-        for (Group& sub : g.groups) pending.push_back(std::move(sub));
+        for (Group& sub : g.groups)
+            pending.push_back(std::move(sub));
         g.groups.clear();
     }
 }

@@ -69,8 +69,12 @@ TEST(Csv, GroupPathsEscapeSlashAndBackslash) {
 
 TEST(Csv, ExportWritesKeePassXcsColumnsAndCountsWhatTheyCannotHold) {
     const karts_t table = {
-        {0, 1, "Почта", {{"Логин", "ivan", 1}, {"Телефон", "1", 1}, {"Сайт", "x", 0}},
-         "a\n\"b\"\n", false},
+        {0,
+         1,
+         "Почта",
+         {{"Логин", "ivan", 1}, {"Телефон", "1", 1}, {"Сайт", "x", 0}},
+         "a\n\"b\"\n",
+         false},
         {1, 2, "Работа/дом", {{"PIN", "1", 0}}, "", false},
     };
     const Exported e = exportTable(table, Format::Csv, "my.kvn");
@@ -138,7 +142,8 @@ TEST(Csv, RoundTripKeepsTheTreeNamesNotesAndStandardFields) {
 
 TEST(Csv, GroupsNestedTooDeepAreRefused) {
     std::string path = "Root";
-    for (std::size_t i = 0; i < kMaxGroupDepth + 1; ++i) path += "/g";
+    for (std::size_t i = 0; i < kMaxGroupDepth + 1; ++i)
+        path += "/g";
     try {
         readKeePassCsv("Group,Title\n" + path + ",t\n");
         ADD_FAILURE();

@@ -1,9 +1,9 @@
 // KeePass XML read and written by us: what is skipped and counted, and
 // hostile files refused with a clear message, fast and without a memory blow-up.
+#include "cardstore/ioerror.h"
 #include "interchange/errors.h"
 #include "interchange/interchange.h"
 #include "interchange/keepassxml.h"
-#include "cardstore/ioerror.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,10 @@ TEST(KeePassXml, SkipsAndCountsHistoryAttachmentsIconsRecycleBinAndExpiry) {
     const std::string xml = keepassFile(
         entry("Почта", "<Binary><Key>a.txt</Key><Value Ref=\"0\"/></Binary>"
                        "<Binary><Key>b.txt</Key><Value Ref=\"1\"/></Binary>"
-                       "<History>" + entry("old1") + entry("old2") + "</History>"
-                       "<Times><Expires>True</Expires></Times>") +
+                       "<History>" +
+                           entry("old1") + entry("old2") +
+                           "</History>"
+                           "<Times><Expires>True</Expires></Times>") +
             entry("Банк", "<IconID>12</IconID><Times><Expires>False</Expires></Times>") +
             "<Group><UUID>Ymlu</UUID><Name>Корзина</Name>" + entry("gone1") +
             "<Group><UUID>c3Vi</UUID><Name>в корзине</Name>" + entry("gone2") + "</Group>" +
@@ -49,8 +51,8 @@ TEST(KeePassXml, SkipsAndCountsHistoryAttachmentsIconsRecycleBinAndExpiry) {
         "<RecycleBinUUID>Ymlu</RecycleBinUUID>");
     Skipped skipped;
     const Group root = readKeePassXml(xml, skipped);
-    EXPECT_EQ(skipped, (Skipped{.history = 2, .attachments = 2, .icons = 2, .recycleBin = 2,
-                                .expiry = 1}));
+    EXPECT_EQ(skipped,
+              (Skipped{.history = 2, .attachments = 2, .icons = 2, .recycleBin = 2, .expiry = 1}));
     ASSERT_EQ(root.entries.size(), 2u);
     ASSERT_EQ(root.groups.size(), 1u) << "the recycle bin is left out";
     EXPECT_EQ(root.groups[0].name, "Свой значок");
@@ -72,8 +74,8 @@ TEST(KeePassXml, ProtectionReadsAsTheHiddenFlag) {
     EXPECT_TRUE(e.find("Код")->protect);
     EXPECT_FALSE(e.find("Открыто")->protect);
 
-    const std::string clear = keepassFile(
-        entry("e", "<String><Key>Password</Key><Value ProtectInMemory=\"False\">p</Value></String>"));
+    const std::string clear = keepassFile(entry(
+        "e", "<String><Key>Password</Key><Value ProtectInMemory=\"False\">p</Value></String>"));
     EXPECT_FALSE(readKeePassXml(clear, skipped).entries.at(0).find("Password")->protect);
 }
 
@@ -93,19 +95,19 @@ TEST(KeePassXml, HostileAndForeignFilesAreRefusedWithAClearMessage) {
         "the XML declares a document type (<!DOCTYPE>): entities are not accepted in KeePass XML";
     std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
     for (int i = 1; i <= 9; ++i)
-        laughs += "<!ENTITY lol" + std::to_string(i) + " \"" +
-                  [&] {
-                      std::string s;
-                      for (int k = 0; k < 10; ++k)
-                          s += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
-                      return s;
-                  }() +
-                  "\">\n";
+        laughs += "<!ENTITY lol" + std::to_string(i) + " \"" + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k)
+                s += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+            return s;
+        }() + "\">\n";
     laughs += "]>\n<KeePassFile><Root><Group><Name>&lol9;</Name></Group></Root></KeePassFile>";
 
     std::string deepGroups;
-    for (std::size_t i = 0; i < kMaxGroupDepth; ++i) deepGroups += "<Group><Name>g</Name>";
-    for (std::size_t i = 0; i < kMaxGroupDepth; ++i) deepGroups += "</Group>";
+    for (std::size_t i = 0; i < kMaxGroupDepth; ++i)
+        deepGroups += "<Group><Name>g</Name>";
+    for (std::size_t i = 0; i < kMaxGroupDepth; ++i)
+        deepGroups += "</Group>";
 
     const struct {
         const char* what;
@@ -116,8 +118,7 @@ TEST(KeePassXml, HostileAndForeignFilesAreRefusedWithAClearMessage) {
         {"an external entity",
          "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + keepassFile(entry("&e;")),
          doctype},
-        {"a document type without entities", "<!DOCTYPE KeePassFile>" + keepassFile(""),
-         doctype},
+        {"a document type without entities", "<!DOCTYPE KeePassFile>" + keepassFile(""), doctype},
         {"groups nested too deep", keepassFile(deepGroups),
          "groups are nested more than " + std::to_string(kMaxGroupDepth) + " deep"},
         {"values enciphered with the inner stream",
@@ -132,7 +133,8 @@ TEST(KeePassXml, HostileAndForeignFilesAreRefusedWithAClearMessage) {
         {"empty", " \n", "the file is empty"},
         {"too large", std::string(kMaxImportBytes + 1, ' '), "the file is larger than 64 MiB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.bytes), c.message) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf(c.bytes), c.message) << c.what;
 }
 
 TEST(KeePassXml, AnUndeclaredEntityIsKeptAsText) {
@@ -145,25 +147,29 @@ TEST(KeePassXml, DenseElementsHitTheMemoryBudgetNotTheMachine) {
     // Small elements cost the parser far more than their bytes: 60 MiB of
     // them would take gigabytes.
     std::string bytes = "<KeePassFile><Root><Group>";
-    while (bytes.size() < (60u << 20)) bytes += "<a/><a/><a/><a/><a/><a/><a/><a/>";
+    while (bytes.size() < (60u << 20))
+        bytes += "<a/><a/><a/><a/><a/><a/><a/><a/>";
     bytes += "</Group></Root></KeePassFile>";
     EXPECT_EQ(errorOf(bytes), "the XML would need more than 256 MiB of memory to read");
 }
 
 TEST(KeePassXml, DeepNestingOutsideGroupsParsesWithoutRecursion) {
     std::string deep;
-    for (int i = 0; i < 1000000; ++i) deep += "<a>";
-    for (int i = 0; i < 1000000; ++i) deep += "</a>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</a>";
     Skipped skipped;
     EXPECT_EQ(readKeePassXml(keepassFile(entry("e", deep)), skipped).entries.size(), 1u);
 }
 
 TEST(KeePassXml, TooManyEntriesAreRefused) {
     std::string entries;
-    for (std::size_t i = 0; i < kMaxImportItems; ++i) entries += "<Entry/>";
-    EXPECT_EQ(errorOf(keepassFile(entries)),
-              "the file holds more than " + std::to_string(kMaxImportItems) +
-                  " entries and groups");
+    for (std::size_t i = 0; i < kMaxImportItems; ++i)
+        entries += "<Entry/>";
+    EXPECT_EQ(errorOf(keepassFile(entries)), "the file holds more than " +
+                                                 std::to_string(kMaxImportItems) +
+                                                 " entries and groups");
 }
 
 TEST(ImportFile, OnlyRegularFilesOfBoundedSizeAreRead) {

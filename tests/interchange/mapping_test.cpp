@@ -42,7 +42,9 @@ TEST(Mapping, RowsBecomeStandardAndCustomFields) {
          {}},
         {"the other login and password words",
          {{"e-mail", "a@b", 0}, {"ПАРОЛЬ", "p", 0}, {"Сайт", "s", 0}, {"пользователь", "u", 0}},
-         {{"UserName", "a@b", false}, {"Password", "p", false}, {"URL", "s", false},
+         {{"UserName", "a@b", false},
+          {"Password", "p", false},
+          {"URL", "s", false},
           {"пользователь", "u", false}},
          {}},
         {"the first hidden row or password word, whichever stands first",
@@ -55,18 +57,31 @@ TEST(Mapping, RowsBecomeStandardAndCustomFields) {
          {}},
         {"the first hyperlink is the URL; a second loses its flag",
          {{"Домашняя", "http://1", 2}, {"Вторая", "http://2", 2}, {"URL", "http://3", 0}},
-         {{"URL", "http://1", false}, {"Вторая", "http://2", false}, {"URL (2)", "http://3", false}},
+         {{"URL", "http://1", false},
+          {"Вторая", "http://2", false},
+          {"URL (2)", "http://3", false}},
          {.hyperlinkFlags = 1}},
         {"rows without a value never become standard fields",
          {{"Логин", "", 0}, {"Login", "ivan", 0}, {"Пароль", "", 1}},
          {{"UserName", "ivan", false}, {"Логин", "", false}, {"Пароль", "", true}},
          {}},
         {"empty and repeated captions, KeePass's own keys",
-         {{"", "a", 0}, {"", "b", 1}, {"Телефон", "1", 0}, {"Телефон (2)", "2", 0},
-          {"Телефон", "3", 0}, {"Title", "t", 0}, {"Notes", "n", 0}, {"UserName", "u", 0}},
-         {{"Password", "b", true}, {"Поле", "a", false}, {"Телефон", "1", false},
-          {"Телефон (2)", "2", false}, {"Телефон (3)", "3", false}, {"Title (2)", "t", false},
-          {"Notes (2)", "n", false}, {"UserName (2)", "u", false}},
+         {{"", "a", 0},
+          {"", "b", 1},
+          {"Телефон", "1", 0},
+          {"Телефон (2)", "2", 0},
+          {"Телефон", "3", 0},
+          {"Title", "t", 0},
+          {"Notes", "n", 0},
+          {"UserName", "u", 0}},
+         {{"Password", "b", true},
+          {"Поле", "a", false},
+          {"Телефон", "1", false},
+          {"Телефон (2)", "2", false},
+          {"Телефон (3)", "3", false},
+          {"Title (2)", "t", false},
+          {"Notes (2)", "n", false},
+          {"UserName (2)", "u", false}},
          {}},
         {"a repeated password word after the password is a custom field",
          {{"PIN", "1", 1}, {"PIN", "2", 1}},
@@ -106,9 +121,15 @@ TEST(Mapping, EntriesComeBackStandardRowsFirst) {
         std::size_t joined;
     } cases[] = {
         {"standard fields in the order login, password, site, then the rest",
-         {{"Код", "1", true}, {"URL", "http://a", false}, {"Password", "p", true},
-          {"UserName", "u", false}, {"Заметка", "z", false}},
-         {{"Логин", "u", 0}, {"Пароль", "p", 1}, {"Сайт", "http://a", 2}, {"Код", "1", 1},
+         {{"Код", "1", true},
+          {"URL", "http://a", false},
+          {"Password", "p", true},
+          {"UserName", "u", false},
+          {"Заметка", "z", false}},
+         {{"Логин", "u", 0},
+          {"Пароль", "p", 1},
+          {"Сайт", "http://a", 2},
+          {"Код", "1", 1},
           {"Заметка", "z", 0}},
          0},
         {"empty standard fields give no row, empty custom ones do",
@@ -145,8 +166,8 @@ TEST(Mapping, FoldCaptionLowersLatinAndCyrillic) {
 // hard case: names that repeat among siblings (one with subsections, one
 // without), characters XML and CSV escape, "/" in names, empty sections.
 karts_t hardTable() {
-    auto s = [](std::int32_t id, std::int32_t parent, std::string name,
-                std::vector<tzapkart> rows, std::string notes = "") {
+    auto s = [](std::int32_t id, std::int32_t parent, std::string name, std::vector<tzapkart> rows,
+                std::string notes = "") {
         return tkart{parent, id, std::move(name), std::move(rows), std::move(notes), false};
     };
     return {
@@ -165,11 +186,10 @@ karts_t hardTable() {
 
 TEST(Mapping, XmlRoundTripKeepsTheHardTable) {
     const karts_t table = hardTable();
-    const std::vector<Shown> back = test::importedPart(test::shown(test::roundTrip(
-        table, Format::KeePassXml)));
+    const std::vector<Shown> back =
+        test::importedPart(test::shown(test::roundTrip(table, Format::KeePassXml)));
     const std::vector<Shown> expected = {
-        {0, "Почта", {{"Логин", "ivan", 0}, {"Пароль", "123-45-67", 1}},
-         "первая строка\nвторая\n"},
+        {0, "Почта", {{"Логин", "ivan", 0}, {"Пароль", "123-45-67", 1}}, "первая строка\nвторая\n"},
         {1, "Работа", {{"Офис", "", 0}}, ""},
         {1, "Пустой", {{"", "", 0}}, ""},
         {0, "Дубль", {{"Пароль", "one", 1}}, ""},
@@ -207,8 +227,8 @@ TEST(Mapping, ImportGoesUnderANewTopSectionAndTouchesNothingElse) {
 TEST(Mapping, XmlRoundTripKeepsRandomTables) {
     std::mt19937 rng(15);
     const std::vector<std::string> names = {"Почта", "a/b", "&<>\"'", "Дубль", "", " x "};
-    const std::vector<std::string> texts = {"", "ivan", "p@ss;,\"", "Логин", "PIN", "URL",
-                                            "]]>", "\\/", "ё"};
+    const std::vector<std::string> texts = {"",    "ivan", "p@ss;,\"", "Логин", "PIN",
+                                            "URL", "]]>",  "\\/",      "ё"};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
     };
@@ -216,13 +236,13 @@ TEST(Mapping, XmlRoundTripKeepsRandomTables) {
         karts_t table;
         const int n = std::uniform_int_distribution<int>(1, 30)(rng);
         for (int i = 1; i <= n; ++i) {
-            tkart k{std::uniform_int_distribution<int>(0, i - 1)(rng), i, pick(names), {}, "",
-                    false};
+            tkart k{
+                std::uniform_int_distribution<int>(0, i - 1)(rng), i, pick(names), {}, "", false};
             const int rows = std::uniform_int_distribution<int>(0, 5)(rng);
             for (int r = 0; r < rows; ++r)
-                k.rows.push_back({pick(texts), pick(texts),
-                                  static_cast<std::uint8_t>(
-                                      std::uniform_int_distribution<int>(0, 3)(rng))});
+                k.rows.push_back(
+                    {pick(texts), pick(texts),
+                     static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 3)(rng))});
             if (rows % 2) k.notes = pick(texts) + "\n" + pick(texts) + "\n";
             table.push_back(std::move(k));
         }
@@ -271,7 +291,8 @@ TEST(Mapping, UnshownSectionsAreCountedNotExported) {
 
 TEST(Mapping, ADeepChainLeavesAndComesBackWithoutRecursion) {
     karts_t table;
-    for (int i = 1; i <= 200000; ++i) table.push_back({i - 1, i, "s", {{"", "", 0}}, "", false});
+    for (int i = 1; i <= 200000; ++i)
+        table.push_back({i - 1, i, "s", {{"", "", 0}}, "", false});
     ExportLoss loss;
     const Group root = groupsOf(table, "x", loss);
     karts_t back;

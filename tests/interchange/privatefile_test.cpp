@@ -1,6 +1,6 @@
 // Exported files: created 0600, never over a file the user has unless asked.
-#include "interchange/privatefile.h"
 #include "cardstore/ioerror.h"
+#include "interchange/privatefile.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>

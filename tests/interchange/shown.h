@@ -24,7 +24,8 @@ struct Shown {
 
 inline std::ostream& operator<<(std::ostream& os, const Shown& s) {
     os << std::string(2 * static_cast<std::size_t>(s.depth), ' ') << s.name << " [";
-    for (const tzapkart& r : s.rows) os << r.field << "=" << r.value << "/" << int(r.attr) << "; ";
+    for (const tzapkart& r : s.rows)
+        os << r.field << "=" << r.value << "/" << int(r.attr) << "; ";
     return os << "] notes=" << testing::PrintToString(s.notes);
 }
 
@@ -42,7 +43,8 @@ inline std::vector<Shown> shown(const karts_t& karts) {
 // they had been imported into an empty table.
 inline std::vector<Shown> importedPart(std::vector<Shown> all) {
     all.erase(all.begin()); // the top section
-    for (Shown& s : all) --s.depth;
+    for (Shown& s : all)
+        --s.depth;
     return all;
 }
 
