@@ -85,6 +85,9 @@ public:
     QAction* EditDelete1 = nullptr;
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
+    QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* MenuImport = nullptr;
+    QAction* MenuExport = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -133,6 +136,10 @@ public slots:
     void Memo1EditingDone();
     void ToolButton4Click();
 
+    // Import and export (tform1_exchange.cpp).
+    void MenuImportClick();
+    void MenuExportClick();
+
     void MarkModified();
 
 protected:
@@ -147,6 +154,7 @@ private:
     void createTree();
     void createPageControl();
     void createEditMenu();
+    void createServiceMenu();
     void centreOnScreen();
     void setPageControlHeight(int height);
 
