@@ -1,6 +1,8 @@
 // What every command of the command-line companion shares.
 #pragma once
 
+#include "cardstore/cardkey.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,10 +22,12 @@ inline constexpr const char* kCardFileMessage = "Неверный пароль �
 // What the command line said, beyond the command's name.
 struct Invocation {
     std::string cardPath;
-    std::optional<int> passwordFd; // read the password from here instead of the terminal
+    std::optional<int> passwordFd;    // read the password from here instead of the terminal
+    std::optional<int> newPasswordFd; // passwd: the new password from here
+    std::optional<CardFormat> format; // --strong or --legacy
     // For export and import.
-    std::vector<std::string> operands; // words after the card file
-    std::optional<std::string> format;
+    std::vector<std::string> operands;         // words after the card file
+    std::optional<std::string> exchangeFormat; // --format
     std::optional<std::string> output;
     bool force = false;
 };
@@ -37,6 +41,8 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+int runPasswd(const Invocation& inv);
+int runInfo(const Invocation& inv);
 int runExport(const Invocation& inv);
 int runImport(const Invocation& inv);
 

@@ -32,9 +32,9 @@ void warn(const std::string& text) {
 } // namespace
 
 int runExport(const Invocation& inv) {
-    if (!inv.format)
+    if (!inv.exchangeFormat)
         throw Exit(kExitUsageOrIo, "export needs --format keepass-xml or --format csv");
-    const Format format = formatOf(*inv.format);
+    const Format format = formatOf(*inv.exchangeFormat);
     if (inv.force && !inv.output) throw Exit(kExitUsageOrIo, "--force goes with --output FILE");
     // Checked before the password is asked; the exclusive create checks again.
     if (inv.output && !inv.force && fileExists(*inv.output))
@@ -60,7 +60,7 @@ int runImport(const Invocation& inv) {
     const std::string& file = inv.operands.at(0);
     // The file is read and checked whole before anything is asked or written.
     const std::string bytes = readImportFile(file);
-    const Format format = inv.format ? formatOf(*inv.format) : guessFormat(bytes);
+    const Format format = inv.exchangeFormat ? formatOf(*inv.exchangeFormat) : guessFormat(bytes);
     Parsed parsed;
     try {
         parsed = parseImport(bytes, format);
@@ -70,19 +70,15 @@ int runImport(const Invocation& inv) {
 
     // As write saves: an existing card file only by someone who can open it,
     // kept in its own format, archived first, replaced safely.
-    karts_t karts;
-    KeyTable key;
-    if (fileExists(inv.cardPath)) {
-        const OpenedCard card = openCard(inv);
-        karts = readTable(card.text);
-        key = card.key;
-    } else {
-        key = askKeyTable(inv);
-    }
+    // A new card file is in the old format, as write makes it.
+    OpenedCard card = fileExists(inv.cardPath)
+                          ? openCard(inv)
+                          : OpenedCard{askNewKey(inv, CardFormat::Legacy), {"0"}};
+    karts_t karts = readTable(card.text);
     Skipped skipped = parsed.skipped;
     const std::string top = fileNameOf(file);
     const std::size_t added = importInto(karts, parsed, top, skipped);
-    saveCard(karts, key, splitCardPath(inv.cardPath));
+    saveCard(karts, card.key, splitCardPath(inv.cardPath));
     std::fprintf(stderr, "keyvale-cli: added %zu sections under \"%s\".\n", added, top.c_str());
     warn(describeSkipped(skipped));
     return kExitOk;

@@ -52,15 +52,16 @@ protected:
     }
 };
 
-TEST_F(Exchange, TheServiceMenuFollowsEditWithImportAndExport) {
+TEST_F(Exchange, TheServiceMenuFollowsEditWithImportAndExportBesideChangePassword) {
     const QList<QAction*> menus = form->menuBar()->actions();
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("Правка"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("Сервис"));
     QStringList items;
     for (const QAction* a : menus[1]->menu()->actions())
-        items << a->text();
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Импорт..."), QStringLiteral("Экспорт...")}));
+        if (!a->isSeparator()) items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Сменить пароль..."), QStringLiteral("Импорт..."),
+                                  QStringLiteral("Экспорт...")}));
 }
 
 TEST_F(Exchange, ExportAsksConfirmsAndWritesAnOwnersOnlyFile) {

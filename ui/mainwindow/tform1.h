@@ -86,6 +86,7 @@ public:
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
     QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* ChangePassword1 = nullptr;
     QAction* MenuImport = nullptr;
     QAction* MenuExport = nullptr;
 
@@ -141,6 +142,9 @@ public slots:
     void MenuExportClick();
 
     void MarkModified();
+
+    // The "Сервис" menu (tform1_service.cpp).
+    void ChangePassword1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

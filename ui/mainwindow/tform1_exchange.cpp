@@ -1,4 +1,4 @@
-// The "Сервис" menu's import and export: files of KeePass XML or KeePassXC's
+// Import and export in the "Сервис" menu: files of KeePass XML or KeePassXC's
 // CSV. The mapping is the interchange library's; this is the dialogs around it.
 #include "ui/mainwindow/tform1.h"
 
@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -66,15 +64,6 @@ QString skippedText(const Skipped& s) {
 }
 
 } // namespace
-
-void TForm1::createServiceMenu() {
-    MenuItem2 = menuBar()->addMenu(QStringLiteral("Сервис"));
-    MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
-    MenuImport = MenuItem2->addAction(QStringLiteral("Импорт..."), this, &TForm1::MenuImportClick);
-    MenuImport->setObjectName(QStringLiteral("MenuImport"));
-    MenuExport = MenuItem2->addAction(QStringLiteral("Экспорт..."), this, &TForm1::MenuExportClick);
-    MenuExport->setObjectName(QStringLiteral("MenuExport"));
-}
 
 void TForm1::MenuExportClick() {
     finishOpenEdits(); // what is being typed goes out too
