@@ -36,9 +36,9 @@ set(CPACK_PACKAGE_NAME keyvale)
 set(CPACK_PACKAGE_VENDOR "The Keyvale developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "password keeper with one password-protected card file")
+# CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "password keeper with one password-protected card file
-Keyvale keeps the passwords and similar secrets of one person in one
+    "Keyvale keeps the passwords and similar secrets of one person in one
 enciphered card file: a tree of sections, each a card of rows with
 hidden values and hyperlinks, and a page of notes. Its texts are Russian.
 .
