@@ -1,6 +1,8 @@
 // What every command of the command-line companion shares.
 #pragma once
 
+#include "cardstore/cardkey.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,8 @@ inline constexpr const char* kCardFileMessage = "Неверный пароль �
 struct Invocation {
     std::string cardPath;
     std::optional<int> passwordFd; // read the password from here instead of the terminal
+    std::optional<int> newPasswordFd; // passwd: the new password from here
+    std::optional<CardFormat> format; // --strong or --legacy
 };
 
 // Ends the run with a status and a one-line message for stderr.
@@ -31,5 +35,7 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+int runPasswd(const Invocation& inv);
+int runInfo(const Invocation& inv);
 
 } // namespace keyvale::cli

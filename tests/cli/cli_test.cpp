@@ -2,6 +2,7 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/lines.h"
+#include "cardstore/strongfile.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,105 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
     const std::string fresh = dir.file("new.kvn");
     EXPECT_EQ(run({"--password-fd", "3", "write", fresh}, kPassword + "\n", "2\nx\n").status, 3);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+} // namespace
+} // namespace keyvale
+
+namespace keyvale {
+namespace {
+
+// passwd and info, and the strong format through every command.
+class CliStrong : public Cli {
+protected:
+    std::string info(const std::string& path) { return run({"info", path}, std::nullopt).out; }
+    std::string format(const std::string& path) {
+        const std::string out = info(path);
+        return out.substr(0, out.find('\n'));
+    }
+};
+
+TEST_F(CliStrong, PasswdMovesTheFileToStrongAndBack) {
+    const std::string text = joinLines(buildCardText(table));
+    EXPECT_EQ(format(good), "format: legacy");
+    // Both passwords on one descriptor: the current one on the first line, the new on the next.
+    Outcome r = run({"--password-fd", "3", "--new-password-fd", "3", "passwd", good},
+                    kPassword + "\nновый\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: strong") << "--strong is the default";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip"))) << "saved as write saves";
+    EXPECT_EQ(withFd("cat", good).status, 2) << "the old password no longer opens it";
+    EXPECT_EQ(withFd("cat", good, "новый\n").out, text);
+    EXPECT_EQ(withFd("ls", good, "новый\n").out, "Почта\n  Работа\nБанк\n  Карта\n    PIN\n");
+
+    // write keeps the strong format of the file it replaces.
+    r = run({"--password-fd", "3", "write", good}, "новый\n", text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: strong");
+    EXPECT_EQ(run({"--password-fd", "3", "--strong", "write", good}, "новый\n", text).status, 0);
+    EXPECT_EQ(run({"--password-fd", "3", "--legacy", "write", good}, "новый\n", text).status, 1)
+        << "write does not change the format; passwd does";
+
+    r = run({"--password-fd", "3", "--new-password-fd=3", "--legacy", "passwd", good},
+            "новый\nтретий\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: legacy");
+    EXPECT_EQ(withFd("cat", good, "третий\n").out, text);
+}
+
+TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
+    const std::string before = slurp(good);
+    const struct {
+        const char* what;
+        std::string input;
+        int status;
+    } cases[] = {
+        {"a wrong current password", "не тот\nновый\n", 2},
+        {"an empty new password", kPassword + "\n\n", 1},
+        {"no new password at all", kPassword + "\n", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome r =
+            run({"--password-fd", "3", "--new-password-fd", "3", "passwd", good}, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
+    }
+    for (const auto& args : {std::vector<std::string>{"--strong", "--legacy", "passwd", good},
+                             std::vector<std::string>{"--strong", "ls", good},
+                             std::vector<std::string>{"--new-password-fd", "3", "cat", good}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
+    const std::string text = joinLines(buildCardText(table));
+    const std::string plain = dir.file("plain.kvn");
+    const std::string strong = dir.file("strong.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "write", plain}, "п\n", text).status, 0);
+    ASSERT_EQ(run({"--password-fd", "3", "--strong", "write", strong}, "п\n", text).status, 0);
+    EXPECT_EQ(format(plain), "format: legacy");
+    EXPECT_EQ(info(strong), "format: strong\nversion: 1\nkdf: Argon2id\noperations: " +
+                                std::to_string(kDefaultKdfParams.opsLimit) +
+                                "\nmemory: " + std::to_string(kDefaultKdfParams.memLimit / 1024) +
+                                " KiB\nparallelism: 1\nsalt: " +
+                                info(strong).substr(info(strong).find("salt: ") + 6, 32) +
+                                "\ncipher: XChaCha20-Poly1305\n");
+    EXPECT_EQ(run({"--password-fd", "3", "cat", strong}, "п\n").out, text);
+    EXPECT_EQ(slurp(strong).find("Почта"), std::string::npos);
+
+    // A damaged strong file: info says so without a password, cat with the one message.
+    std::string bytes = slurp(strong);
+    bytes[12] = '\x7f'; // 127 operations
+    test::writeFile(strong, bytes);
+    Outcome r = run({"info", strong}, std::nullopt);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kMessage);
+    r = run({"--password-fd", "3", "cat", strong}, "п\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kMessage);
 }
 
 } // namespace

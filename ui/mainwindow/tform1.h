@@ -87,6 +87,8 @@ public:
     QAction* EditDelete1 = nullptr;
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
+    QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* ChangePassword1 = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -137,6 +139,9 @@ public slots:
 
     void MarkModified();
 
+    // The "Сервис" menu (tform1_service.cpp).
+    void ChangePassword1Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +154,7 @@ private:
     void createTree();
     void createPageControl();
     void createEditMenu();
+    void createServiceMenu();
     void centreOnScreen();
     void setPageControlHeight(int height);
 
