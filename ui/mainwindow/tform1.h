@@ -89,6 +89,8 @@ public:
     QMenu* MenuItem1 = nullptr; // "Правка"
     QMenu* MenuItem2 = nullptr; // "Сервис"
     QAction* ChangePassword1 = nullptr;
+    QAction* MenuImport = nullptr;
+    QAction* MenuExport = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -136,6 +138,10 @@ public slots:
     // Notes page and window options (tform1_notes.cpp).
     void Memo1EditingDone();
     void ToolButton4Click();
+
+    // Import and export (tform1_exchange.cpp).
+    void MenuImportClick();
+    void MenuExportClick();
 
     void MarkModified();
 
