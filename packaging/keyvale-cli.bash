@@ -3,10 +3,10 @@
 # Commands and options come from "keyvale-cli --help": a command completes as
 # soon as the help lists it under "Commands:", an option as soon as the help
 # names it, and an option written there with a value ("--password-fd N")
-# takes the next word as that value.
+# takes the next word as that value: a file name when the value is FILE.
 
 _keyvale_cli() {
-    local cur prev help commands options value_options word command="" i=1
+    local cur prev help commands options values value_options file_options word command="" i=1
     COMPREPLY=()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=""
@@ -16,11 +16,15 @@ _keyvale_cli() {
     commands=$(printf '%s\n' "$help" |
         sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z0-9-]*\)  .*/\1/p')
     options=$(printf '%s\n' "$help" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
-    value_options=" $(printf '%s\n' "$help" | grep -o -- '--[a-z][a-z0-9-]* [A-Z][A-Z]*\b' |
-        cut -d' ' -f1 | sort -u | tr '\n' ' ') "
+    values=$(printf '%s\n' "$help" | grep -o -- '--[a-z][a-z0-9-]* [A-Z][A-Z]*\b' | sort -u)
+    value_options=" $(printf '%s\n' "$values" | cut -d' ' -f1 | tr '\n' ' ') "
+    file_options=" $(printf '%s\n' "$values" | sed -n 's/ FILE$//p' | tr '\n' ' ') "
 
-    # A value after an option that takes one: nothing sensible to offer.
-    [[ -n $prev && $value_options == *" $prev "* ]] && return 0
+    # A value after an option that takes one: a file name, or nothing sensible to offer.
+    if [[ -n $prev && $value_options == *" $prev "* ]]; then
+        [[ $file_options == *" $prev "* ]] && _keyvale_cli_files
+        return 0
+    fi
 
     # The command is the first word that is neither an option nor an option's value.
     while ((i < COMP_CWORD)); do
@@ -40,12 +44,18 @@ _keyvale_cli() {
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [[ -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
-    elif declare -F _filedir >/dev/null; then
+    else
+        _keyvale_cli_files
+    fi
+    return 0
+}
+
+_keyvale_cli_files() {
+    if declare -F _filedir >/dev/null; then
         _filedir
     else
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
-    return 0
 }
 complete -F _keyvale_cli keyvale-cli
