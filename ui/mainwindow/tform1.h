@@ -41,6 +41,8 @@ public:
     // `programDir` holds the settings file and the default card file.
     // Construction runs the whole start-up, password dialog included.
     explicit TForm1(QString programDir, QWidget* parent = nullptr);
+    // The settings file in `settingsDir`; a first run's default card file in `cardDir`.
+    TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     RunState& state() { return st_; }
@@ -99,6 +101,8 @@ public:
     QMenu* MenuItem1 = nullptr; // "Правка"
     QMenu* MenuItem2 = nullptr; // "Сервис"
     QAction* ChangePassword1 = nullptr;
+    QAction* MenuImport = nullptr;
+    QAction* MenuExport = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -149,6 +153,10 @@ public slots:
     // Notes page and window options (tform1_notes.cpp).
     void Memo1EditingDone();
     void ToolButton4Click();
+
+    // Import and export (tform1_exchange.cpp).
+    void MenuImportClick();
+    void MenuExportClick();
 
     void MarkModified();
 
@@ -210,7 +218,8 @@ private:
     void storeName(QTreeWidgetItem* node);
 
     RunState st_;
-    QString programDir_;
+    QString settingsDir_;
+    QString cardDir_;
     bool showAttached_ = true;
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written

@@ -17,6 +17,12 @@ void TForm1::createServiceMenu() {
     ChangePassword1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     MenuItem2->addAction(ChangePassword1);
     connect(ChangePassword1, &QAction::triggered, this, &TForm1::ChangePassword1Click);
+    MenuItem2->addSeparator();
+    // Import and export are in tform1_exchange.cpp.
+    MenuImport = MenuItem2->addAction(QStringLiteral("Импорт..."), this, &TForm1::MenuImportClick);
+    MenuImport->setObjectName(QStringLiteral("MenuImport"));
+    MenuExport = MenuItem2->addAction(QStringLiteral("Экспорт..."), this, &TForm1::MenuExportClick);
+    MenuExport->setObjectName(QStringLiteral("MenuExport"));
 }
 
 // The new key is the run's from now on; like any change, it is written at close.
