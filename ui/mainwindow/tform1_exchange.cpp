@@ -66,7 +66,7 @@ QString skippedText(const Skipped& s) {
 } // namespace
 
 void TForm1::MenuExportClick() {
-    finishOpenEdits(); // what is being typed goes out too
+    storePendingEdits(); // what is being typed goes out too
     QFileDialog dialog(this, QStringLiteral("Экспорт"), QString::fromStdString(st_.paths.dbDir));
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -99,7 +99,7 @@ void TForm1::MenuExportClick() {
 }
 
 void TForm1::MenuImportClick() {
-    finishOpenEdits();
+    storePendingEdits();
     QFileDialog dialog(this, QStringLiteral("Импорт"), QString::fromStdString(st_.paths.dbDir));
     dialog.setObjectName(QStringLiteral("ImportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
