@@ -9,7 +9,12 @@
 namespace keyvale {
 
 void saveCard(const karts_t& karts, const KeyTable& key, const CardPaths& paths) {
-    const std::string bytes = encodeCardFile(buildCardText(karts), key);
+    const std::string bytes = encodeCardText(joinedCardText(karts), key);
+    // Leftovers of saves that were killed go first: on a full disk their room
+    // may be what this save needs.
+    removeStaleTemporaries(paths.dbPath);
+    for (int n = 1; n <= 3; ++n)
+        removeStaleTemporaries(archivePath(paths, n));
     // The archive takes the previous save before anything replaces it; if it
     // cannot be made, the exception leaves the card file as it was.
     if (fileExists(paths.dbPath)) makeBackup(paths);

@@ -2,12 +2,11 @@
 
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
+#include "cardstore/fileio.h"
 #include "cardstore/ioerror.h"
 #include "cli/password.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace keyvale::cli {
 
@@ -21,17 +20,20 @@ KeyTable askKeyTable(const Invocation& inv) {
 }
 
 OpenedCard openCard(const Invocation& inv) {
-    // A file that cannot be read is reported before anyone types a password for it.
-    if (::access(inv.cardPath.c_str(), R_OK) != 0) throw IoError::fromErrno(inv.cardPath, errno);
-
+    // A file that cannot be read (or is no regular file) is reported before
+    // anyone types a password for it.
+    std::string bytes = readWholeFile(inv.cardPath);
+    if (bytes.size() % 8 != 0)
+        throw IoError(inv.cardPath,
+                      "the file length is not a multiple of 8 bytes, so it is not a card file");
     OpenedCard card{askKeyTable(inv), {}};
-    auto text = readCardFile(inv.cardPath, card.key);
+    auto text = decodeCardFile(std::move(bytes), card.key);
     if (!text) throw Exit(kExitCheckFailed, kCardFileMessage);
     card.text = std::move(*text);
     return card;
 }
 
-karts_t readTable(const std::vector<std::string>& text) {
+karts_t readTable(std::string_view text) {
     karts_t karts;
     if (readCardText(text, karts)) throw Exit(kExitUnreadable, kCardFileMessage);
     return karts;

@@ -13,18 +13,19 @@ namespace keyvale::cli {
 
 struct OpenedCard {
     KeyTable key;
-    std::vector<std::string> text; // from the section count on
+    std::string text; // from the section count on
 };
 
 // Asks for the password and derives its key table. Throws Exit when it is empty.
 KeyTable askKeyTable(const Invocation& inv);
 
-// Asks for the password and reads the card file. Throws IoError when the file
-// cannot be read, Exit when the password is empty or the check fails.
+// Reads the card file, then asks for the password and deciphers it. Throws
+// IoError when the file cannot be read (before any password is asked), Exit
+// when the password is empty or the check fails.
 OpenedCard openCard(const Invocation& inv);
 
 // The table of a checked card text. Throws Exit when the text does not read.
-karts_t readTable(const std::vector<std::string>& text);
+karts_t readTable(std::string_view text);
 
 // Writes to stdout as it stands.
 void writeOut(std::string_view bytes);

@@ -52,13 +52,15 @@ void TForm2::BitBtn1Click() {
     password.fill('\0');
     st_.textList.clear();
 
-    if (!fileExists(st_.paths.dbPath)) {
-        st_.modified = true;
-        acceptPassword();
-        return;
-    }
-    std::optional<std::vector<std::string>> text;
+    std::optional<std::string> text;
     try {
+        // Only "no such file" starts a new card file: a file that is there
+        // but cannot be looked at must not be written over at exit.
+        if (!fileExists(st_.paths.dbPath)) {
+            st_.modified = true;
+            acceptPassword();
+            return;
+        }
         text = readCardFile(st_.paths.dbPath, st_.keyTable);
     } catch (const std::exception& e) {
         reportError(this, e);
