@@ -31,10 +31,13 @@ std::string encodeCardFile(const std::vector<std::string>& cardText, const KeyTa
 
 std::optional<std::string> readCardFile(const std::string& path, const KeyTable& key) {
     std::string bytes = readWholeFile(path);
-    if (bytes.size() % 8 != 0)
-        throw IoError(path,
-                      "the file length is not a multiple of 8 bytes, so it is not a card file");
+    requireWholeBlocks(path, bytes);
     return decodeCardFile(std::move(bytes), key);
+}
+
+void requireWholeBlocks(const std::string& path, std::string_view bytes) {
+    if (bytes.size() % 8 != 0)
+        throw IoError(path, "the file length is not a multiple of 8 bytes, so it is not a card file");
 }
 
 void writeCardFile(const std::string& path, const std::vector<std::string>& cardText,

@@ -28,6 +28,9 @@ std::string encodeCardFile(const std::vector<std::string>& cardText, const KeyTa
 // read or its length is not a multiple of 8; nullopt when the check fails.
 std::optional<std::string> readCardFile(const std::string& path, const KeyTable& key);
 
+// Throws IoError naming the path when the bytes are not whole 8-byte blocks.
+void requireWholeBlocks(const std::string& path, std::string_view bytes);
+
 // Writes the card file at `path` in place of the old one, safely. Throws IoError.
 void writeCardFile(const std::string& path, const std::vector<std::string>& cardText,
                    const KeyTable& key);

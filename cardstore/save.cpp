@@ -1,15 +1,17 @@
 #include "cardstore/save.h"
 
 #include "cardstore/backup.h"
-#include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
+#include "cardstore/lockedmemory.h"
 #include "cardstore/safefile.h"
 
 namespace keyvale {
 
-void saveCard(const karts_t& karts, const KeyTable& key, const CardPaths& paths) {
-    const std::string bytes = encodeCardText(joinedCardText(karts), key);
+void saveCard(const karts_t& karts, const CardKey& key, const CardPaths& paths) {
+    std::string text = joinedCardText(karts);
+    const std::string bytes = encodeCardText(text, key);
+    wipeMemory(text.data(), text.size());
     // Leftovers of saves that were killed go first: on a full disk their room
     // may be what this save needs.
     removeStaleTemporaries(paths.dbPath);

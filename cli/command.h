@@ -1,9 +1,12 @@
 // What every command of the command-line companion shares.
 #pragma once
 
+#include "cardstore/cardkey.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace keyvale::cli {
 
@@ -19,7 +22,14 @@ inline constexpr const char* kCardFileMessage = "Неверный пароль �
 // What the command line said, beyond the command's name.
 struct Invocation {
     std::string cardPath;
-    std::optional<int> passwordFd; // read the password from here instead of the terminal
+    std::optional<int> passwordFd;    // read the password from here instead of the terminal
+    std::optional<int> newPasswordFd; // passwd: the new password from here
+    std::optional<CardFormat> format; // --strong or --legacy
+    // For export and import.
+    std::vector<std::string> operands;         // words after the card file
+    std::optional<std::string> exchangeFormat; // --format
+    std::optional<std::string> output;
+    bool force = false;
 };
 
 // Ends the run with a status and a one-line message for stderr.
@@ -31,5 +41,9 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+int runPasswd(const Invocation& inv);
+int runInfo(const Invocation& inv);
+int runExport(const Invocation& inv);
+int runImport(const Invocation& inv);
 
 } // namespace keyvale::cli

@@ -1,8 +1,6 @@
 #include "cli/opencard.h"
 
-#include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
 #include "cardstore/ioerror.h"
 #include "cli/password.h"
 
@@ -10,11 +8,20 @@
 
 namespace keyvale::cli {
 
-KeyTable askKeyTable(const Invocation& inv) {
+namespace {
+
+std::string askPassword(const Invocation& inv) {
     std::string password = inv.passwordFd ? readPasswordFromFd(*inv.passwordFd)
                                           : readPasswordFromTerminal("Password: ");
     if (password.empty()) throw Exit(kExitUsageOrIo, "an empty password is not accepted");
-    const KeyTable key = deriveKeyTable(password);
+    return password;
+}
+
+} // namespace
+
+CardKey askNewKey(const Invocation& inv, CardFormat format) {
+    std::string password = askPassword(inv);
+    CardKey key = CardKey::make(format, password);
     wipe(password);
     return key;
 }
@@ -22,15 +29,18 @@ KeyTable askKeyTable(const Invocation& inv) {
 OpenedCard openCard(const Invocation& inv) {
     // A file that cannot be read (or is no regular file) is reported before
     // anyone types a password for it.
-    std::string bytes = readWholeFile(inv.cardPath);
-    if (bytes.size() % 8 != 0)
-        throw IoError(inv.cardPath,
-                      "the file length is not a multiple of 8 bytes, so it is not a card file");
-    OpenedCard card{askKeyTable(inv), {}};
-    auto text = decodeCardFile(std::move(bytes), card.key);
-    if (!text) throw Exit(kExitCheckFailed, kCardFileMessage);
-    card.text = std::move(*text);
-    return card;
+    std::string bytes = readCardBytes(inv.cardPath);
+    std::string password = askPassword(inv);
+    std::optional<OpenedCard> card;
+    try {
+        card = decodeCard(std::move(bytes), password);
+    } catch (...) {
+        wipe(password);
+        throw;
+    }
+    wipe(password);
+    if (!card) throw Exit(kExitCheckFailed, kCardFileMessage);
+    return std::move(*card);
 }
 
 karts_t readTable(std::string_view text) {

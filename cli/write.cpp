@@ -26,6 +26,13 @@ karts_t tableFromStandardInput() {
     return karts;
 }
 
+CardKey keepFormat(const Invocation& inv, CardKey key) {
+    if (inv.format && *inv.format != key.format())
+        throw Exit(kExitUsageOrIo, "write keeps the format of an existing card file; change it "
+                                   "with keyvale-cli passwd");
+    return key;
+}
+
 } // namespace
 
 int runWrite(const Invocation& inv) {
@@ -34,8 +41,11 @@ int runWrite(const Invocation& inv) {
                                    "password on another descriptor");
     // The text is checked before anything is asked or written.
     const karts_t karts = tableFromStandardInput();
-    // An existing card file is only replaced by someone who can open it.
-    const KeyTable key = fileExists(inv.cardPath) ? openCard(inv).key : askKeyTable(inv);
+    // An existing card file is only replaced by someone who can open it, and
+    // keeps its format; a new one is in the old format unless --strong says otherwise.
+    const CardKey key = fileExists(inv.cardPath)
+                            ? keepFormat(inv, openCard(inv).key)
+                            : askNewKey(inv, inv.format.value_or(CardFormat::Legacy));
     saveCard(karts, key, splitCardPath(inv.cardPath));
     return kExitOk;
 }

@@ -98,6 +98,7 @@ void TForm1::createComponents() {
     setTabOrder(TreeView1, PageControl1);
 
     createEditMenu();
+    createServiceMenu();
 
     connectGridHandlers();
     connectNotesHandlers();

@@ -85,6 +85,10 @@ public:
     QAction* EditDelete1 = nullptr;
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
+    QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* ChangePassword1 = nullptr;
+    QAction* MenuImport = nullptr;
+    QAction* MenuExport = nullptr;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
@@ -133,7 +137,14 @@ public slots:
     void Memo1EditingDone();
     void ToolButton4Click();
 
+    // Import and export (tform1_exchange.cpp).
+    void MenuImportClick();
+    void MenuExportClick();
+
     void MarkModified();
+
+    // The "Сервис" menu (tform1_service.cpp).
+    void ChangePassword1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,6 +158,7 @@ private:
     void createTree();
     void createPageControl();
     void createEditMenu();
+    void createServiceMenu();
     void centreOnScreen();
     void setPageControlHeight(int height);
 

@@ -151,7 +151,7 @@ void TForm1::FormDestroy() {
         reportError(this, e);
     }
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.keyTable, st_.paths);
+    saveCard(st_.karts, st_.key, st_.paths);
 }
 
 } // namespace keyvale
