@@ -37,7 +37,8 @@ std::optional<std::string> readCardFile(const std::string& path, const KeyTable&
 
 void requireWholeBlocks(const std::string& path, std::string_view bytes) {
     if (bytes.size() % 8 != 0)
-        throw IoError(path, "the file length is not a multiple of 8 bytes, so it is not a card file");
+        throw IoError(path,
+                      "the file length is not a multiple of 8 bytes, so it is not a card file");
 }
 
 void writeCardFile(const std::string& path, const std::vector<std::string>& cardText,
