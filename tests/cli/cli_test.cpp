@@ -680,5 +680,24 @@ TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
     EXPECT_EQ(r.err, kMessage);
 }
 
+TEST_F(CliStrong, ExportReadsAndImportKeepsAStrongFile) {
+    const std::string strong = dir.file("strong.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "--strong", "write", strong}, "п\n",
+                  joinLines(buildCardText(table)))
+                  .status,
+              0);
+    const std::string csv = dir.file("cards.csv");
+    const Outcome e =
+        run({"--password-fd", "3", "export", strong, "--format", "csv", "--output", csv}, "п\n");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const Outcome i = run({"--password-fd", "3", "import", strong, csv}, "п\n");
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(format(strong), "format: strong");
+    EXPECT_EQ(run({"--password-fd", "3", "ls", strong}, "п\n").out,
+              "Почта\n  Работа\nБанк\n  Карта\n    PIN\n"
+              "cards.csv\n  Почта\n    Работа\n  Банк\n    Карта\n      PIN\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
+}
+
 } // namespace
 } // namespace keyvale

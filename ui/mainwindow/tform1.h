@@ -39,6 +39,8 @@ public:
     // `programDir` holds the settings file and the default card file.
     // Construction runs the whole start-up, password dialog included.
     explicit TForm1(QString programDir, QWidget* parent = nullptr);
+    // The settings file in `settingsDir`; a first run's default card file in `cardDir`.
+    TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     RunState& state() { return st_; }
@@ -188,7 +190,8 @@ private:
     void finishOpenEdits();
 
     RunState st_;
-    QString programDir_;
+    QString settingsDir_;
+    QString cardDir_;
     bool showAttached_ = true;
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
