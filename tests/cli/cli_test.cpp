@@ -652,6 +652,39 @@ TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
     }
 }
 
+// Runs `passwd` on a terminal, answering each prompt in turn; the exit status.
+int passwdOnTerminal(const std::string& path, const std::vector<std::string>& answers) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::execl(KEYVALE_CLI, "keyvale-cli", "passwd", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const char* prompts[] = {"Password: ", "New password: ", "Repeat new password: "};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const std::string seen = readTerminalUntil(
+            master, [&](const std::string& s) { return s.find(prompts[i]) != std::string::npos; });
+        EXPECT_NE(seen.find(prompts[i]), std::string::npos) << seen;
+        const std::string typed = answers[i] + "\n";
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    readTerminalUntil(master, [](const std::string&) { return false; });
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST_F(CliStrong, PasswdOnTheTerminalAsksTheNewPasswordTwice) {
+    const std::string before = slurp(good);
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "другой"}), 1);
+    EXPECT_EQ(slurp(good), before) << "two different new passwords change nothing";
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "новый"}), 0);
+    EXPECT_EQ(format(good), "format: strong");
+    EXPECT_EQ(withFd("cat", good, "новый\n").out, joinLines(buildCardText(table)));
+}
+
 TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
     const std::string text = joinLines(buildCardText(table));
     const std::string plain = dir.file("plain.kvn");
