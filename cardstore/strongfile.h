@@ -44,9 +44,11 @@ struct KdfParams {
     bool operator==(const KdfParams&) const = default;
 };
 
-// What new strong files get. Measured here: about 0.45 s to derive the key,
-// with 64 MiB of memory. Each file records its own, so later files may ask more.
-inline constexpr KdfParams kDefaultKdfParams{3, std::uint64_t{64} << 20, 1};
+// What new strong files get: 96 MiB and three passes, measured at about
+// 0.35 s of processor time to derive the key on a 2-core 2.1 GHz machine (about
+// 1 s while other work kept both cores busy). Each file records its own, so
+// later files may ask more.
+inline constexpr KdfParams kDefaultKdfParams{3, std::uint64_t{96} << 20, 1};
 
 // The bounds a file's parameters must keep before any key is derived from
 // them: 1 to 16 operations, 8 MiB to 1 GiB, one lane, whole KiB.

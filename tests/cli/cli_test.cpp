@@ -552,6 +552,39 @@ TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
     }
 }
 
+// Runs `passwd` on a terminal, answering each prompt in turn; the exit status.
+int passwdOnTerminal(const std::string& path, const std::vector<std::string>& answers) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::execl(KEYVALE_CLI, "keyvale-cli", "passwd", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const char* prompts[] = {"Password: ", "New password: ", "Repeat new password: "};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const std::string seen = readTerminalUntil(
+            master, [&](const std::string& s) { return s.find(prompts[i]) != std::string::npos; });
+        EXPECT_NE(seen.find(prompts[i]), std::string::npos) << seen;
+        const std::string typed = answers[i] + "\n";
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    readTerminalUntil(master, [](const std::string&) { return false; });
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST_F(CliStrong, PasswdOnTheTerminalAsksTheNewPasswordTwice) {
+    const std::string before = slurp(good);
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "другой"}), 1);
+    EXPECT_EQ(slurp(good), before) << "two different new passwords change nothing";
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "новый"}), 0);
+    EXPECT_EQ(format(good), "format: strong");
+    EXPECT_EQ(withFd("cat", good, "новый\n").out, joinLines(buildCardText(table)));
+}
+
 TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
     const std::string text = joinLines(buildCardText(table));
     const std::string plain = dir.file("plain.kvn");
@@ -578,6 +611,25 @@ TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
     r = run({"--password-fd", "3", "cat", strong}, "п\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, kMessage);
+}
+
+TEST_F(CliStrong, ExportReadsAndImportKeepsAStrongFile) {
+    const std::string strong = dir.file("strong.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "--strong", "write", strong}, "п\n",
+                  joinLines(buildCardText(table)))
+                  .status,
+              0);
+    const std::string csv = dir.file("cards.csv");
+    const Outcome e =
+        run({"--password-fd", "3", "export", strong, "--format", "csv", "--output", csv}, "п\n");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const Outcome i = run({"--password-fd", "3", "import", strong, csv}, "п\n");
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(format(strong), "format: strong");
+    EXPECT_EQ(run({"--password-fd", "3", "ls", strong}, "п\n").out,
+              "Почта\n  Работа\nБанк\n  Карта\n    PIN\n"
+              "cards.csv\n  Почта\n    Работа\n  Банк\n    Карта\n      PIN\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
 }
 
 } // namespace
