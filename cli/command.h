@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace keyvale::cli {
 
@@ -31,5 +33,7 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+// Needs no card file: takes its own options.
+int runGen(const std::vector<std::string_view>& args);
 
 } // namespace keyvale::cli

@@ -98,6 +98,9 @@ void TForm1::createComponents() {
     setTabOrder(TreeView1, PageControl1);
 
     createEditMenu();
+    createFind();
+    createClipboardGuard();
+    createGenerateButton();
 
     connectGridHandlers();
     connectNotesHandlers();
@@ -320,6 +323,7 @@ void TForm1::shutDown() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (treeEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
+    if (findEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/dialogs/runstate.h"
+#include "ui/mainwindow/findstate.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -15,6 +16,7 @@ class QAction;
 class QEvent;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QPainter;
@@ -31,6 +33,7 @@ class QTreeWidgetItem;
 
 namespace keyvale {
 
+class ClipboardGuard;
 class EditActions;
 
 class TForm1 : public QMainWindow {
@@ -86,6 +89,17 @@ public:
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
 
+    // Additions beside the described window: find, the clipboard countdown,
+    // the password generator.
+    QAction* EditFind1 = nullptr; // "Найти..."
+    QAction* FindNext1 = nullptr;
+    QAction* FindPrevious1 = nullptr;
+    QToolBar* FindBar = nullptr; // above the tree, shown by "Найти..."
+    QLineEdit* FindEdit1 = nullptr;
+    QLabel* StatusPanel2 = nullptr; // the clipboard countdown
+    QToolButton* ToolButton11 = nullptr; // "Сгенерировать пароль"
+    ClipboardGuard* clipboardGuard() const { return clipboardGuard_; }
+
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
     static int gridRowOf(std::size_t rowIndex) { return static_cast<int>(rowIndex); }
@@ -135,6 +149,16 @@ public slots:
 
     void MarkModified();
 
+    // Find (tform1_find.cpp).
+    void EditFind1Click();
+    void FindEdit1Change(const QString& text);
+    void FindNext1Click();
+    void FindPrevious1Click();
+    void FindClose();
+
+    // Password generator (tform1_generate.cpp).
+    void ToolButton11Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -170,6 +194,17 @@ private:
     void finishGridEdit();
     void attachDrawCell();
 
+    // Find pieces (tform1_find.cpp).
+    void createFind();
+    bool findEventFilter(QObject* watched, QEvent* event);
+    void startFiltering();
+    void stopFiltering();
+    void selectMatch(int step);
+
+    // Clipboard countdown and generator pieces.
+    void createClipboardGuard();
+    void createGenerateButton();
+
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
     bool notesEventFilter(QObject* watched, QEvent* event);
@@ -184,6 +219,8 @@ private:
     std::array<QMetaObject::Connection, 4> treeHandlers_;
     EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;
+    FindState find_;
+    ClipboardGuard* clipboardGuard_ = nullptr;
 };
 
 } // namespace keyvale
