@@ -1,64 +1,68 @@
 #include "cardstore/search.h"
 
-#include "cardstore/tree.h"
-
 namespace keyvale {
 
 namespace {
 
-// A letter's lower-case code point for the scripts a user of the program types.
-char32_t lowerOf(char32_t c) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20; // А..Я
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50; // Ѐ..Џ, Ё among them
-    return c;
-}
+// Folded texts of one section are joined with this byte, which no word holds,
+// so that a word is never found across two of them.
+constexpr char kSeparator = '\0';
 
-void appendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// A letter's lower-case code point for the scripts a user of the program types.
+// Each maps within its two-byte range, so folding never changes a length.
+char32_t lowerOf(char32_t c) {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20; // À..Þ
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;            // А..Я
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;            // Ѐ..Џ, Ё among them
+    return c;
 }
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool contains(std::string_view text, const std::string& word, std::string& buffer) {
-    buffer.clear();
-    foldCase(text, buffer);
-    return buffer.find(word) != std::string::npos;
+// Appends the section's searchable texts, folded and separated.
+void searchableText(const tkart& section, std::string& out) {
+    const auto add = [&](const std::string& text) {
+        foldCase(text, out);
+        out += kSeparator;
+    };
+    add(section.name);
+    add(section.notes);
+    for (const tzapkart& row : section.rows) {
+        add(row.field);
+        if (!(row.attr & kAttrHidden)) add(row.value);
+    }
+}
+
+bool containsAll(const std::string& text, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        if (text.find(word) == std::string::npos) return false;
+    return true;
 }
 
 } // namespace
 
 void foldCase(std::string_view text, std::string& out) {
-    out.reserve(out.size() + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            to[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
             continue;
         }
+        to[i] = static_cast<char>(b);
         // Only two-byte sequences hold letters that change; the rest is copied.
-        if ((b & 0xE0) == 0xC0 && i + 1 < text.size() &&
-            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            const char32_t c = (char32_t(b & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            const char32_t lower = lowerOf(c);
-            if (lower != c) {
-                appendUtf8(lower, out);
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(b);
+        if ((b & 0xE0) != 0xC0 || i + 1 == n) continue;
+        const auto b2 = static_cast<unsigned char>(text[i + 1]);
+        if ((b2 & 0xC0) != 0x80) continue;
+        const char32_t lower = lowerOf((char32_t(b & 0x1F) << 6) | (b2 & 0x3F));
+        to[i] = static_cast<char>(0xC0 | (lower >> 6));
+        to[i + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+        ++i;
     }
 }
 
@@ -69,51 +73,55 @@ std::vector<std::string> queryWords(std::string_view query) {
         while (i < query.size() && isSpace(query[i]))
             ++i;
         const std::size_t start = i;
-        while (i < query.size() && !isSpace(query[i]))
+        while (i < query.size() && !isSpace(query[i]) && query[i] != kSeparator)
             ++i;
         if (i > start) {
             words.emplace_back();
             foldCase(query.substr(start, i - start), words.back());
         }
+        if (i < query.size() && query[i] == kSeparator) ++i;
     }
     return words;
 }
 
-bool sectionMatches(const tkart& section, const std::vector<std::string>& words) {
-    thread_local std::string buffer;
-    for (const std::string& word : words) {
-        bool found = contains(section.name, word, buffer) || contains(section.notes, word, buffer);
-        for (std::size_t r = 0; !found && r < section.rows.size(); ++r) {
-            const tzapkart& row = section.rows[r];
-            found = contains(row.field, word, buffer) ||
-                    (!(row.attr & kAttrHidden) && contains(row.value, word, buffer));
-        }
-        if (!found) return false;
-    }
-    return true;
+SearchIndex::SearchIndex(const karts_t& karts) : order_(treeOrder(karts)), text_(karts.size()) {
+    for (const TreeLine& line : order_)
+        searchableText(karts[line.index], text_[line.index]);
 }
 
-FindResult findSections(const karts_t& karts, std::string_view query) {
+void SearchIndex::refresh(const karts_t& karts, std::int32_t id) {
+    if (!validId(karts, id) || static_cast<std::size_t>(id) > text_.size()) return;
+    std::string& text = text_[static_cast<std::size_t>(id - 1)];
+    if (text.empty()) return; // a section the tree does not show
+    text.clear();
+    searchableText(karts[static_cast<std::size_t>(id - 1)], text);
+}
+
+FindResult SearchIndex::find(const karts_t& karts, std::string_view query) const {
     FindResult result;
     const std::vector<std::string> words = queryWords(query);
-    if (words.empty()) return result;
-    const std::vector<TreeLine> order = treeOrder(karts);
+    if (words.empty() || karts.size() != text_.size()) return result;
     std::vector<char> match(karts.size(), 0);
     std::vector<char> shown(karts.size(), 0);
     // Walking the tree in reverse meets every descendant before its parent.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         const std::size_t i = it->index;
-        if (sectionMatches(karts[i], words)) match[i] = shown[i] = 1;
+        if (containsAll(text_[i], words)) match[i] = shown[i] = 1;
         const std::int64_t parent = karts[i].parent;
         if (shown[i] && it->depth > 0 && validId(karts, parent))
             shown[static_cast<std::size_t>(parent - 1)] = 1;
     }
-    for (const TreeLine& line : order) {
+    for (const TreeLine& line : order_) {
         const auto id = static_cast<std::int32_t>(line.index + 1);
         if (match[line.index]) result.matches.push_back(id);
         if (shown[line.index]) result.shown.push_back(id);
     }
     return result;
+}
+
+FindResult findSections(const karts_t& karts, std::string_view query) {
+    if (queryWords(query).empty()) return {};
+    return SearchIndex(karts).find(karts, query);
 }
 
 } // namespace keyvale

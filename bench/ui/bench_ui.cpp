@@ -170,19 +170,28 @@ void BM_FindKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_FindKeystroke)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-// The same keys through the search alone, without the tree.
-void BM_FindSectionsCore(benchmark::State& state) {
+// The same keys through the search alone, on an index made once as the
+// filter makes it when it starts (BM_SearchIndexMake).
+void BM_SearchIndexFind(benchmark::State& state) {
     const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    const SearchIndex index(karts);
     std::vector<std::string> keys;
     for (const QString& key : keystrokes())
         keys.push_back(key.toStdString());
     std::size_t k = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(findSections(karts, keys[k]));
+        benchmark::DoNotOptimize(index.find(karts, keys[k]));
         k = (k + 1) % keys.size();
     }
 }
-BENCHMARK(BM_FindSectionsCore)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIndexFind)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_SearchIndexMake(benchmark::State& state) {
+    const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchIndex(karts));
+}
+BENCHMARK(BM_SearchIndexMake)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // From creating the window (password dialog answered at once) to the window
 // shown, for an empty card file and for one of 10,000 sections.

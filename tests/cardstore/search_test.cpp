@@ -76,6 +76,21 @@ TEST(Search, MatchesEveryWordInNamesCaptionsVisibleValuesAndNotes) {
     }
 }
 
+TEST(Search, AnIndexFindsChangedTextsOnceRefreshed) {
+    karts_t karts = table();
+    SearchIndex index(karts);
+    EXPECT_EQ(index.find(karts, "home").matches, Ids{4});
+    karts[3].name = "Дача";
+    karts[1].rows[0].attr = kAttrHidden;                  // ivan.petrov is a secret now
+    EXPECT_EQ(index.find(karts, "home").matches, Ids{4}); // what it was made from
+    index.refresh(karts, 4);
+    index.refresh(karts, 2);
+    index.refresh(karts, 99); // no such section: nothing happens
+    EXPECT_TRUE(index.find(karts, "home").matches.empty());
+    EXPECT_EQ(index.find(karts, "ДАЧА").matches, Ids{4});
+    EXPECT_TRUE(index.find(karts, "petrov").matches.empty());
+}
+
 TEST(Search, LooksOnlyAtSectionsTheTreeShows) {
     karts_t karts = table();
     appendSection(karts, 0);

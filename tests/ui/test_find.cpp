@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -30,12 +31,13 @@ karts_t cards() {
 
 // The tree as the user sees it: nodes not hidden, under open parents;
 // matches marked with "*".
-void visible(QTreeWidgetItem* node, QStringList& out) {
+void visible(const TForm1& form, QTreeWidgetItem* node, QStringList& out) {
     if (node->isHidden()) return;
-    out << node->text(0) + (node->font(0).bold() ? QStringLiteral("*") : QString());
+    out << node->text(0) +
+               (form.isFindMatch(TForm1::nodeId(node)) ? QStringLiteral("*") : QString());
     if (node->isExpanded())
         for (int i = 0; i < node->childCount(); ++i)
-            visible(node->child(i), out);
+            visible(form, node->child(i), out);
 }
 
 class Find : public WindowTest {
@@ -48,7 +50,7 @@ protected:
     QString shown() const {
         QStringList out;
         for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i)
-            visible(form->TreeView1->topLevelItem(i), out);
+            visible(*form, form->TreeView1->topLevelItem(i), out);
         return out.join(QLatin1Char(' '));
     }
     void openFind() {
@@ -196,4 +198,18 @@ TEST_F(Find, NothingToChooseWithoutMatchesAndNothingSavedAfterFiltering) {
     const std::string card = readFileBytes(dir.cardPath());
     closeProgram(*form); // with the filter still shown
     EXPECT_EQ(readFileBytes(dir.cardPath()), card);
+}
+
+TEST_F(Find, WhatTheUserChangesWhileFilteringIsFoundByTheNextKey) {
+    openFind();
+    query(QStringLiteral("work"));
+    QTest::keyClick(form->FindEdit1, Qt::Key_Return);
+    ASSERT_EQ(selectedId(), 2);
+    form->PageControl1->setCurrentIndex(1);
+    form->Memo1->setFocus();
+    typeText(form->Memo1, QStringLiteral("zebra"));
+    form->FindEdit1->setFocus(); // leaving the notes stores them
+    ASSERT_EQ(karts()[1].notes, "zebra");
+    query(QStringLiteral("ZEBRA"));
+    EXPECT_EQ(shown(), QStringLiteral("Почта Work*"));
 }

@@ -1,6 +1,10 @@
 // What the main window keeps while the section tree is filtered by a query.
 #pragma once
 
+#include "cardstore/search.h"
+
+#include <QMetaObject>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +22,12 @@ struct FindState {
     std::vector<char> bold;
     QTreeWidgetItem* selectedBefore = nullptr;
     std::vector<std::int32_t> matches; // ids, in tree order
+    // The texts folded once when the filter starts. Only the selected section
+    // can change while the tree is filtered, so every section selected since
+    // the last key is folded again before the next search.
+    SearchIndex index;
+    std::vector<std::int32_t> touched;
+    QMetaObject::Connection touching;
 };
 
 } // namespace keyvale

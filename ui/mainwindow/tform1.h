@@ -99,6 +99,8 @@ public:
     QLabel* StatusPanel2 = nullptr; // the clipboard countdown
     QToolButton* ToolButton11 = nullptr; // "Сгенерировать пароль"
     ClipboardGuard* clipboardGuard() const { return clipboardGuard_; }
+    // True while a find filter is shown and section `id` matches it (drawn bold).
+    bool isFindMatch(int id) const;
 
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.

@@ -9,30 +9,50 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <functional>
 
 namespace keyvale {
 
 namespace {
 
-void setBold(QTreeWidgetItem* node, bool bold) {
-    if (!bold) {
-        node->setData(0, Qt::FontRole, QVariant());
-        return;
+// Draws matches in bold from the filter's own record: a font set on each
+// node would make the view lay itself out again for every node.
+class FindDelegate : public QStyledItemDelegate {
+public:
+    FindDelegate(std::function<bool(int)> isMatch, QObject* parent)
+        : QStyledItemDelegate(parent), isMatch_(std::move(isMatch)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (isMatch_(index.data(Qt::UserRole).toInt())) option->font.setBold(true);
     }
-    QFont font = node->treeWidget()->font();
-    font.setBold(true);
-    node->setFont(0, font);
-}
+
+private:
+    std::function<bool(int)> isMatch_;
+};
 
 } // namespace
 
+bool TForm1::isFindMatch(int id) const {
+    return find_.filtering && id >= 1 && static_cast<std::size_t>(id) <= find_.bold.size() &&
+           find_.bold[static_cast<std::size_t>(id - 1)];
+}
+
 void TForm1::createFind() {
+    // The rename handler listens to the tree's delegate: it moves with it.
+    detachTreeHandlers();
+    TreeView1->setItemDelegate(
+        new FindDelegate([this](int id) { return isFindMatch(id); }, TreeView1));
+    attachTreeHandlers();
+
     FindBar = new QToolBar(this);
     FindBar->setObjectName(QStringLiteral("FindBar"));
     FindBar->setMovable(false);
@@ -128,6 +148,10 @@ void TForm1::startFiltering() {
         find_.wasExpanded[p] = (*it)->isExpanded();
     }
     find_.selectedBefore = selectedNode();
+    find_.index = SearchIndex(st_.karts);
+    find_.touched.clear();
+    find_.touching = connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
+                             [this] { find_.touched.push_back(nodeId(selectedNode())); });
     // What the filter expands is not the user's expansion: it is not recorded.
     disconnect(treeHandlers_[2]);
     disconnect(treeHandlers_[3]);
@@ -140,12 +164,13 @@ void TForm1::startFiltering() {
 void TForm1::stopFiltering() {
     if (!find_.filtering) return;
     find_.filtering = false;
+    disconnect(find_.touching);
+    find_.index = SearchIndex();
     detachTreeHandlers();
     for (std::size_t p = 0; p < find_.nodes.size(); ++p) {
         QTreeWidgetItem* node = find_.nodes[p];
         if (!node) continue;
         if (find_.hidden[p]) node->setHidden(false);
-        if (find_.bold[p]) setBold(node, false);
         if (node->isExpanded() != static_cast<bool>(find_.wasExpanded[p]))
             node->setExpanded(find_.wasExpanded[p]);
     }
@@ -158,6 +183,7 @@ void TForm1::stopFiltering() {
     if (selected && selected != find_.selectedBefore) TreeView1->scrollToItem(selected);
     find_.nodes.clear();
     find_.matches.clear();
+    TreeView1->viewport()->update(); // no node is bold any more
 }
 
 void TForm1::FindEdit1Change(const QString& text) {
@@ -167,7 +193,18 @@ void TForm1::FindEdit1Change(const QString& text) {
         return;
     }
     if (!find_.filtering) startFiltering();
-    const FindResult result = findSections(st_.karts, query);
+    // Sections added or deleted elsewhere would leave the nodes behind: start afresh.
+    if (find_.nodes.size() != st_.karts.size()) {
+        stopFiltering();
+        startFiltering();
+    }
+    find_.touched.push_back(nodeId(selectedNode()));
+    find_.touched.push_back(nodeId(TreeView1->currentItem())); // a name edited in place
+    for (std::int32_t id : find_.touched)
+        find_.index.refresh(st_.karts, id);
+    find_.touched.clear();
+    find_.touched.push_back(nodeId(selectedNode()));
+    const FindResult result = find_.index.find(st_.karts, query);
     const std::size_t n = find_.nodes.size();
     std::vector<char> shown(n, 0), match(n, 0);
     for (std::int32_t id : result.shown)
@@ -176,19 +213,20 @@ void TForm1::FindEdit1Change(const QString& text) {
         match[static_cast<std::size_t>(id - 1)] = 1;
     for (std::size_t p = 0; p < n; ++p) {
         QTreeWidgetItem* node = find_.nodes[p];
-        if (!node) continue;
-        if (find_.hidden[p] != !shown[p]) {
+        if (node && find_.hidden[p] != !shown[p]) {
             find_.hidden[p] = !shown[p];
             node->setHidden(find_.hidden[p]);
         }
-        if (find_.bold[p] != match[p]) {
-            find_.bold[p] = match[p];
-            setBold(node, match[p]);
-        }
-        // A shown node below another keeps its path open.
-        if (shown[p] && node->parent() && !node->parent()->isExpanded())
+    }
+    // A shown node below another keeps its path open. Hiding first lets the
+    // view lay out once, after all of it.
+    for (std::size_t p = 0; p < n; ++p) {
+        QTreeWidgetItem* node = find_.nodes[p];
+        if (node && shown[p] && node->parent() && !node->parent()->isExpanded())
             node->parent()->setExpanded(true);
     }
+    find_.bold = std::move(match);
+    TreeView1->viewport()->update();
     find_.matches = result.matches;
 }
 
