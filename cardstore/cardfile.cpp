@@ -23,9 +23,13 @@ std::string encodeCardFile(std::vector<std::string> cardText, const KeyTable& ke
 
 std::optional<std::vector<std::string>> readCardFile(const std::string& path, const KeyTable& key) {
     const std::string bytes = readWholeFile(path);
+    requireWholeBlocks(path, bytes);
+    return decodeCardFile(bytes, key);
+}
+
+void requireWholeBlocks(const std::string& path, std::string_view bytes) {
     if (bytes.size() % 8 != 0)
         throw IoError(path, "the file length is not a multiple of 8 bytes, so it is not a card file");
-    return decodeCardFile(bytes, key);
 }
 
 void writeCardFile(const std::string& path, std::vector<std::string> cardText, const KeyTable& key) {

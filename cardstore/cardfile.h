@@ -23,6 +23,9 @@ std::string encodeCardFile(std::vector<std::string> cardText, const KeyTable& ke
 // its length is not a multiple of 8; nullopt when the check fails.
 std::optional<std::vector<std::string>> readCardFile(const std::string& path, const KeyTable& key);
 
+// Throws IoError naming the path when the bytes are not whole 8-byte blocks.
+void requireWholeBlocks(const std::string& path, std::string_view bytes);
+
 // Writes the card file at `path` in place of the old one, safely. Throws IoError.
 void writeCardFile(const std::string& path, std::vector<std::string> cardText, const KeyTable& key);
 

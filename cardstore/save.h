@@ -3,14 +3,15 @@
 #pragma once
 
 #include "cardstore/cardtable.h"
-#include "cardstore/cipher.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/paths.h"
 
 namespace keyvale {
 
-// Builds the card text with fresh check lines, makes the backup archive when
+// Builds the card file in the key's format (fresh check lines for the old
+// one, a fresh nonce for the strong one), makes the backup archive when
 // the card file exists, then replaces the card file safely. Throws IoError;
 // when the archive cannot be written the card file is not touched.
-void saveCard(const karts_t& karts, const KeyTable& key, const CardPaths& paths);
+void saveCard(const karts_t& karts, const CardKey& key, const CardPaths& paths);
 
 } // namespace keyvale

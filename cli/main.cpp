@@ -15,16 +15,29 @@ struct Command {
     const char* name;
     const char* summary;
     int (*run)(const Invocation&);
+    bool takesFormat = false;      // --strong, --legacy
+    bool takesNewPassword = false; // --new-password-fd
+    std::size_t operands = 0;      // words after the card file
+    bool exchange = false;         // --format, --output, --force
 };
 
 constexpr Command kCommands[] = {
     {"cat", "print the card text from the section count on, one line each", runCat},
     {"ls", "print the section tree, two spaces of indent per level", runLs},
-    {"write", "save card text read on standard input, as the program saves at exit", runWrite},
+    {"write", "save card text read on standard input, as the program saves at exit;\n"
+              "         a new card file is in the old format unless --strong is given",
+     runWrite, true},
+    {"passwd", "change the password (and the format: --strong, the default, or --legacy)",
+     runPasswd, true, true},
+    {"info", "print the card file's format and, for a strong one, its parameters", runInfo},
+    {"export", "write the cards as KeePass XML or CSV (not encrypted)", runExport, false, false, 0,
+     true},
+    {"import", "add the cards of a KeePass XML or CSV file FILE (after CARDFILE)", runImport, false,
+     false, 1, true},
 };
 
 void printUsage() {
-    std::string text = "Usage: keyvale-cli [--password-fd N] COMMAND CARDFILE\n"
+    std::string text = "Usage: keyvale-cli [OPTIONS] COMMAND CARDFILE [FILE]\n"
                        "       keyvale-cli gen [--length N] [--no-symbols] [--no-lookalikes]\n\n"
                        "Commands:\n";
     for (const Command& c : kCommands)
@@ -34,6 +47,13 @@ void printUsage() {
     text += "\nOptions:\n"
             "  --password-fd N  read the password from the first line of descriptor N\n"
             "                   instead of asking on the terminal\n"
+            "  --new-password-fd N  passwd: the new password from the first line of\n"
+            "                   descriptor N (on the terminal it is asked twice)\n"
+            "  --strong         write, passwd: the strong format (Argon2id, XChaCha20-Poly1305)\n"
+            "  --legacy         write, passwd: the old format\n"
+            "  --format F       export, import: keepass-xml or csv (import guesses it)\n"
+            "  --output FILE    export: write FILE (created 0600), not standard output\n"
+            "  --force          export: replace FILE if it exists\n"
             "  --help           print this help\n\n"
             "Exit status: 0 done; 1 usage or input/output error; 2 wrong password or\n"
             "damaged file; 3 the card text passed the check but does not read.\n";
@@ -44,10 +64,10 @@ Exit usageError(const std::string& what) {
     return Exit(kExitUsageOrIo, what + " (see keyvale-cli --help)");
 }
 
-int passwordFd(std::string_view arg) {
+int descriptor(std::string_view option, std::string_view arg) {
     const auto fd = parseStrictInt32(arg);
     // The value is not echoed: a password typed in its place would stand in the message.
-    if (!fd || *fd < 0) throw usageError("--password-fd needs a descriptor number");
+    if (!fd || *fd < 0) throw usageError(std::string(option) + " needs a descriptor number");
     return *fd;
 }
 
@@ -65,11 +85,27 @@ int run(const std::vector<std::string_view>& args) {
         } else if (a == "--help" || a == "-h") {
             printUsage();
             return kExitOk;
-        } else if (a == "--password-fd") {
-            if (i + 1 == args.size()) throw usageError("--password-fd needs a descriptor number");
-            inv.passwordFd = passwordFd(args[++i]);
-        } else if (a.starts_with("--password-fd=")) {
-            inv.passwordFd = passwordFd(a.substr(a.find('=') + 1));
+        } else if (a == "--strong" || a == "--legacy") {
+            if (inv.format) throw usageError("give one of --strong and --legacy");
+            inv.format = a == "--strong" ? CardFormat::Strong : CardFormat::Legacy;
+        } else if (const std::string_view name = a.substr(0, a.find('='));
+                   name == "--password-fd" || name == "--new-password-fd") {
+            std::optional<int>& fd = name == "--password-fd" ? inv.passwordFd : inv.newPasswordFd;
+            if (name.size() < a.size())
+                fd = descriptor(name, a.substr(name.size() + 1));
+            else if (i + 1 == args.size())
+                throw usageError(std::string(name) + " needs a descriptor number");
+            else
+                fd = descriptor(name, args[++i]);
+        } else if (a == "--format" || a == "--output") {
+            if (i + 1 == args.size()) throw usageError(std::string(a) + " needs a value");
+            (a == "--format" ? inv.exchangeFormat : inv.output) = std::string(args[++i]);
+        } else if (a.starts_with("--format=")) {
+            inv.exchangeFormat = std::string(a.substr(a.find('=') + 1));
+        } else if (a.starts_with("--output=")) {
+            inv.output = std::string(a.substr(a.find('=') + 1));
+        } else if (a == "--force") {
+            inv.force = true;
         } else {
             // Only the option's name: whatever follows "=" may be a secret.
             throw usageError("unknown option " + std::string(a.substr(0, a.find('='))));
@@ -78,8 +114,18 @@ int run(const std::vector<std::string_view>& args) {
     if (words.empty()) throw usageError("no command given");
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;
-        if (words.size() != 2) throw usageError(std::string(c.name) + " takes one card file");
+        if (words.size() != 2 + c.operands)
+            throw usageError(std::string(c.name) + (c.operands
+                                                        ? " takes a card file and a file to import"
+                                                        : " takes one card file"));
+        if (!c.exchange && (inv.exchangeFormat || inv.output || inv.force))
+            throw usageError(std::string(c.name) + " takes no --format, --output or --force");
+        if (inv.format && !c.takesFormat)
+            throw usageError(std::string(c.name) + " takes neither --strong nor --legacy");
+        if (inv.newPasswordFd && !c.takesNewPassword)
+            throw usageError(std::string(c.name) + " takes no --new-password-fd");
         inv.cardPath = std::string(words[1]);
+        inv.operands.assign(words.begin() + 2, words.end());
         return c.run(inv);
     }
     throw usageError("unknown command \"" + std::string(words[0]) + "\"");

@@ -1,6 +1,5 @@
 #include "cli/opencard.h"
 
-#include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/ioerror.h"
 #include "cli/password.h"
@@ -11,11 +10,20 @@
 
 namespace keyvale::cli {
 
-KeyTable askKeyTable(const Invocation& inv) {
+namespace {
+
+std::string askPassword(const Invocation& inv) {
     std::string password = inv.passwordFd ? readPasswordFromFd(*inv.passwordFd)
                                           : readPasswordFromTerminal("Password: ");
     if (password.empty()) throw Exit(kExitUsageOrIo, "an empty password is not accepted");
-    const KeyTable key = deriveKeyTable(password);
+    return password;
+}
+
+} // namespace
+
+CardKey askNewKey(const Invocation& inv, CardFormat format) {
+    std::string password = askPassword(inv);
+    CardKey key = CardKey::make(format, password);
     wipe(password);
     return key;
 }
@@ -24,11 +32,17 @@ OpenedCard openCard(const Invocation& inv) {
     // A file that cannot be read is reported before anyone types a password for it.
     if (::access(inv.cardPath.c_str(), R_OK) != 0) throw IoError::fromErrno(inv.cardPath, errno);
 
-    OpenedCard card{askKeyTable(inv), {}};
-    auto text = readCardFile(inv.cardPath, card.key);
-    if (!text) throw Exit(kExitCheckFailed, kCardFileMessage);
-    card.text = std::move(*text);
-    return card;
+    std::string password = askPassword(inv);
+    std::optional<OpenedCard> card;
+    try {
+        card = readCard(inv.cardPath, password);
+    } catch (...) {
+        wipe(password);
+        throw;
+    }
+    wipe(password);
+    if (!card) throw Exit(kExitCheckFailed, kCardFileMessage);
+    return std::move(*card);
 }
 
 karts_t readTable(const std::vector<std::string>& text) {

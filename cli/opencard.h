@@ -1,8 +1,8 @@
-// Opening the card file the way the program does: password, check lines, table.
+// Opening the card file the way the program does: password, check, table.
 #pragma once
 
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtable.h"
-#include "cardstore/cipher.h"
 #include "cli/command.h"
 
 #include <string>
@@ -11,16 +11,13 @@
 
 namespace keyvale::cli {
 
-struct OpenedCard {
-    KeyTable key;
-    std::vector<std::string> text; // from the section count on
-};
+// Asks for the password of a new card file and derives its key in `format`.
+// Throws Exit when it is empty.
+CardKey askNewKey(const Invocation& inv, CardFormat format);
 
-// Asks for the password and derives its key table. Throws Exit when it is empty.
-KeyTable askKeyTable(const Invocation& inv);
-
-// Asks for the password and reads the card file. Throws IoError when the file
-// cannot be read, Exit when the password is empty or the check fails.
+// Asks for the password and opens the card file in whichever format it is.
+// Throws IoError when the file cannot be read, Exit when the password is
+// empty or the file does not open with it.
 OpenedCard openCard(const Invocation& inv);
 
 // The table of a checked card text. Throws Exit when the text does not read.

@@ -1,6 +1,5 @@
 // keyvale-cli write: card text from standard input saved as the program saves
 // at exit: fresh check lines, a backup archive of the old file, a safe replace.
-#include "cardstore/cardfile.h"
 #include "cardstore/fileio.h"
 #include "cardstore/lines.h"
 #include "cardstore/paths.h"
@@ -11,6 +10,17 @@
 
 namespace keyvale::cli {
 
+namespace {
+
+CardKey keepFormat(const Invocation& inv, CardKey key) {
+    if (inv.format && *inv.format != key.format())
+        throw Exit(kExitUsageOrIo, "write keeps the format of an existing card file; change it "
+                                   "with keyvale-cli passwd");
+    return key;
+}
+
+} // namespace
+
 int runWrite(const Invocation& inv) {
     if (inv.passwordFd == STDIN_FILENO)
         throw Exit(kExitUsageOrIo, "write reads the card text on standard input; give the "
@@ -20,8 +30,11 @@ int runWrite(const Invocation& inv) {
     const std::vector<std::string> text = splitLines(readAll(STDIN_FILENO, "standard input"));
     if (text.empty()) throw Exit(kExitUsageOrIo, "standard input holds no card text");
     const karts_t karts = readTable(text);
-    // An existing card file is only replaced by someone who can open it.
-    const KeyTable key = fileExists(inv.cardPath) ? openCard(inv).key : askKeyTable(inv);
+    // An existing card file is only replaced by someone who can open it, and
+    // keeps its format; a new one is in the old format unless --strong says otherwise.
+    const CardKey key = fileExists(inv.cardPath)
+                            ? keepFormat(inv, openCard(inv).key)
+                            : askNewKey(inv, inv.format.value_or(CardFormat::Legacy));
     saveCard(karts, key, splitCardPath(inv.cardPath));
     return kExitOk;
 }

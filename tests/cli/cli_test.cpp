@@ -2,6 +2,7 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/lines.h"
+#include "cardstore/strongfile.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -133,8 +135,8 @@ TEST_F(Cli, LsPrintsTheShownTreeInTreeOrder) {
 
 TEST_F(Cli, PasswordIsTheFirstLineOfTheDescriptor) {
     for (const std::string& input :
-         {kPassword, kPassword + "\r\n", kPassword + "\nsomething else\n",
-          kPassword + "\r", kPassword + "\rsomething else\n"}) {
+         {kPassword, kPassword + "\r\n", kPassword + "\nsomething else\n", kPassword + "\r",
+          kPassword + "\rsomething else\n"}) {
         const Outcome r = withFd("ls", good, input);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(input) << r.err;
     }
@@ -317,6 +319,317 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
     const std::string fresh = dir.file("new.kvn");
     EXPECT_EQ(run({"--password-fd", "3", "write", fresh}, kPassword + "\n", "2\nx\n").status, 3);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// ---- export and import ----
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(Cli, ExportWritesAnOwnersOnlyFileAndNeverOverOneWithoutForce) {
+    const std::string out = dir.file("cards.xml");
+    const Outcome r =
+        run({"--password-fd", "3", "export", good, "--format", "keepass-xml", "--output", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(modeOf(out), 0600u);
+    const std::string xml = slurp(out);
+    EXPECT_NE(xml.find("<KeePassFile>"), std::string::npos);
+    EXPECT_NE(xml.find("<Value>Почта</Value>"), std::string::npos);
+    EXPECT_EQ(r.err, "keyvale-cli: warning: the exported file is not encrypted; anyone who can "
+                     "read it reads every password. Delete it when you are done.\n"
+                     "keyvale-cli: KeePass XML cannot carry 2 sections outside the tree; they "
+                     "are left out.\n");
+
+    test::writeFile(out, "mine");
+    const Outcome again =
+        run({"--password-fd", "3", "export", good, "--format=csv", "--output=" + out});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "keyvale-cli: " + out + ": the file exists (--force replaces it)\n");
+    EXPECT_EQ(slurp(out), "mine");
+
+    ::chmod(out.c_str(), 0644);
+    const Outcome forced =
+        run({"--password-fd", "3", "export", good, "--format", "csv", "--output", out, "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(slurp(out).rfind("\"Group\",\"Title\",", 0), 0u);
+    EXPECT_EQ(modeOf(out), 0600u);
+}
+
+TEST_F(Cli, ExportGoesToStandardOutputWhenItIsNoTerminal) {
+    const Outcome r = withFd("export", good);
+    EXPECT_EQ(r.status, 1) << "a format is required";
+    const Outcome csv = run({"--password-fd", "3", "export", good, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"", 0),
+              0u);
+    EXPECT_NE(csv.out.find("\"my.kvn/Банк/Карта\",\"PIN\",\"ivan\""), std::string::npos) << csv.out;
+    EXPECT_NE(csv.err.find("keyvale-cli: the CSV columns cannot carry 5 hidden flags and 2 "
+                           "sections outside the tree; they are left out.\n"),
+              std::string::npos)
+        << csv.err;
+}
+
+TEST_F(Cli, ExportRefusesToPrintOnATerminal) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(KEYVALE_CLI, "keyvale-cli", "export", good.c_str(), "--format", "csv",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string seen = readTerminalUntil(master, [](const std::string&) { return false; });
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    EXPECT_NE(seen.find("export does not print passwords on the terminal"), std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("Password:"), std::string::npos) << "refused before the password";
+}
+
+TEST_F(Cli, ImportAddsTheFileUnderItsNameAndSavesAsWriteDoes) {
+    const std::string xml = dir.file("from keepassxc.xml");
+    ASSERT_EQ(
+        run({"--password-fd", "3", "export", good, "--format", "keepass-xml", "--output", xml})
+            .status,
+        0);
+    const Outcome r = run({"--password-fd", "3", "import", good, xml});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "keyvale-cli: added 6 sections under \"from keepassxc.xml\".\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
+    EXPECT_EQ(withFd("ls", good).out, "Почта\n  Работа\nБанк\n  Карта\n    PIN\n"
+                                      "from keepassxc.xml\n  Почта\n    Работа\n  Банк\n"
+                                      "    Карта\n      PIN\n");
+
+    // CSV, guessed from the content, into a new card file.
+    const std::string csv = dir.file("cards.csv");
+    test::writeFile(csv, "Title,Username,Password\nПочта,ivan,secret\n");
+    const std::string fresh = dir.file("new.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "import", fresh, csv}).status, 0);
+    EXPECT_EQ(withFd("cat", fresh).out, "2\ncards.csv\n1:0\n1\n\n\n0\n0\n0\n"
+                                        "Почта\n2:1\n2\nЛогин\nivan\n0\nПароль\nsecret\n1\n0\n0\n");
+}
+
+TEST_F(Cli, ImportRefusesHostileOrBrokenFilesAndWritesNothing) {
+    const std::string laughs = dir.file("laughs.xml");
+    test::writeFile(laughs, "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><KeePassFile>&b;"
+                            "</KeePassFile>");
+    const std::string broken = dir.file("broken.csv");
+    test::writeFile(broken, "Title\n\"never closed\n");
+    const std::string before = slurp(good);
+    const struct {
+        std::vector<std::string> args;
+        std::string password;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"import", good, laughs},
+         kPassword,
+         1,
+         "keyvale-cli: " + laughs +
+             ": the XML declares a document type (<!DOCTYPE>): entities are not accepted in "
+             "KeePass XML\n"},
+        {{"import", good, broken},
+         kPassword,
+         1,
+         "keyvale-cli: " + broken + ": CSV: the quote opened on line 2 is never closed\n"},
+        {{"import", good, laughs, "--format", "csv"},
+         kPassword,
+         1,
+         "keyvale-cli: " + laughs +
+             ": CSV: the first line names no \"Title\" column; KeePassXC's CSV starts with "
+             "\"Group\",\"Title\",\"Username\",...\n"},
+        {{"import", good, dir.file("missing.xml")},
+         kPassword,
+         1,
+         "keyvale-cli: " + dir.file("missing.xml") + ": No such file or directory\n"},
+        {{"import", good, broken, "--format", "json"},
+         kPassword,
+         1,
+         "keyvale-cli: unknown format \"json\": keepass-xml or csv (see keyvale-cli --help)\n"},
+        {{"import", good, laughs, "--force"},
+         kPassword,
+         1,
+         "keyvale-cli: import takes no --output or --force\n"},
+        {{"import", good},
+         kPassword,
+         1,
+         "keyvale-cli: import takes a card file and a file to import (see keyvale-cli "
+         "--help)\n"},
+        {{"ls", good, "--format", "csv"},
+         kPassword,
+         1,
+         "keyvale-cli: ls takes no --format, --output or --force (see keyvale-cli --help)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--password-fd", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args, c.password + "\n");
+        EXPECT_EQ(r.status, c.status) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    const std::string csv = dir.file("ok.csv");
+    test::writeFile(csv, "Title\nx\n");
+    EXPECT_EQ(run({"--password-fd", "3", "import", good, csv}, "не тот\n").status, 2);
+    EXPECT_EQ(slurp(good), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip")));
+}
+
+} // namespace
+} // namespace keyvale
+
+namespace keyvale {
+namespace {
+
+// passwd and info, and the strong format through every command.
+class CliStrong : public Cli {
+protected:
+    std::string info(const std::string& path) { return run({"info", path}, std::nullopt).out; }
+    std::string format(const std::string& path) {
+        const std::string out = info(path);
+        return out.substr(0, out.find('\n'));
+    }
+};
+
+TEST_F(CliStrong, PasswdMovesTheFileToStrongAndBack) {
+    const std::string text = joinLines(buildCardText(table));
+    EXPECT_EQ(format(good), "format: legacy");
+    // Both passwords on one descriptor: the current one on the first line, the new on the next.
+    Outcome r = run({"--password-fd", "3", "--new-password-fd", "3", "passwd", good},
+                    kPassword + "\nновый\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: strong") << "--strong is the default";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip"))) << "saved as write saves";
+    EXPECT_EQ(withFd("cat", good).status, 2) << "the old password no longer opens it";
+    EXPECT_EQ(withFd("cat", good, "новый\n").out, text);
+    EXPECT_EQ(withFd("ls", good, "новый\n").out, "Почта\n  Работа\nБанк\n  Карта\n    PIN\n");
+
+    // write keeps the strong format of the file it replaces.
+    r = run({"--password-fd", "3", "write", good}, "новый\n", text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: strong");
+    EXPECT_EQ(run({"--password-fd", "3", "--strong", "write", good}, "новый\n", text).status, 0);
+    EXPECT_EQ(run({"--password-fd", "3", "--legacy", "write", good}, "новый\n", text).status, 1)
+        << "write does not change the format; passwd does";
+
+    r = run({"--password-fd", "3", "--new-password-fd=3", "--legacy", "passwd", good},
+            "новый\nтретий\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(format(good), "format: legacy");
+    EXPECT_EQ(withFd("cat", good, "третий\n").out, text);
+}
+
+TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
+    const std::string before = slurp(good);
+    const struct {
+        const char* what;
+        std::string input;
+        int status;
+    } cases[] = {
+        {"a wrong current password", "не тот\nновый\n", 2},
+        {"an empty new password", kPassword + "\n\n", 1},
+        {"no new password at all", kPassword + "\n", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome r =
+            run({"--password-fd", "3", "--new-password-fd", "3", "passwd", good}, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
+    }
+    for (const auto& args : {std::vector<std::string>{"--strong", "--legacy", "passwd", good},
+                             std::vector<std::string>{"--strong", "ls", good},
+                             std::vector<std::string>{"--new-password-fd", "3", "cat", good}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Runs `passwd` on a terminal, answering each prompt in turn; the exit status.
+int passwdOnTerminal(const std::string& path, const std::vector<std::string>& answers) {
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::execl(KEYVALE_CLI, "keyvale-cli", "passwd", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const char* prompts[] = {"Password: ", "New password: ", "Repeat new password: "};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const std::string seen = readTerminalUntil(
+            master, [&](const std::string& s) { return s.find(prompts[i]) != std::string::npos; });
+        EXPECT_NE(seen.find(prompts[i]), std::string::npos) << seen;
+        const std::string typed = answers[i] + "\n";
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    readTerminalUntil(master, [](const std::string&) { return false; });
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST_F(CliStrong, PasswdOnTheTerminalAsksTheNewPasswordTwice) {
+    const std::string before = slurp(good);
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "другой"}), 1);
+    EXPECT_EQ(slurp(good), before) << "two different new passwords change nothing";
+    EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "новый"}), 0);
+    EXPECT_EQ(format(good), "format: strong");
+    EXPECT_EQ(withFd("cat", good, "новый\n").out, joinLines(buildCardText(table)));
+}
+
+TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
+    const std::string text = joinLines(buildCardText(table));
+    const std::string plain = dir.file("plain.kvn");
+    const std::string strong = dir.file("strong.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "write", plain}, "п\n", text).status, 0);
+    ASSERT_EQ(run({"--password-fd", "3", "--strong", "write", strong}, "п\n", text).status, 0);
+    EXPECT_EQ(format(plain), "format: legacy");
+    EXPECT_EQ(info(strong), "format: strong\nversion: 1\nkdf: Argon2id\noperations: " +
+                                std::to_string(kDefaultKdfParams.opsLimit) +
+                                "\nmemory: " + std::to_string(kDefaultKdfParams.memLimit / 1024) +
+                                " KiB\nparallelism: 1\nsalt: " +
+                                info(strong).substr(info(strong).find("salt: ") + 6, 32) +
+                                "\ncipher: XChaCha20-Poly1305\n");
+    EXPECT_EQ(run({"--password-fd", "3", "cat", strong}, "п\n").out, text);
+    EXPECT_EQ(slurp(strong).find("Почта"), std::string::npos);
+
+    // A damaged strong file: info says so without a password, cat with the one message.
+    std::string bytes = slurp(strong);
+    bytes[12] = '\x7f'; // 127 operations
+    test::writeFile(strong, bytes);
+    Outcome r = run({"info", strong}, std::nullopt);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kMessage);
+    r = run({"--password-fd", "3", "cat", strong}, "п\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, kMessage);
+}
+
+TEST_F(CliStrong, ExportReadsAndImportKeepsAStrongFile) {
+    const std::string strong = dir.file("strong.kvn");
+    ASSERT_EQ(run({"--password-fd", "3", "--strong", "write", strong}, "п\n",
+                  joinLines(buildCardText(table)))
+                  .status,
+              0);
+    const std::string csv = dir.file("cards.csv");
+    const Outcome e =
+        run({"--password-fd", "3", "export", strong, "--format", "csv", "--output", csv}, "п\n");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const Outcome i = run({"--password-fd", "3", "import", strong, csv}, "п\n");
+    ASSERT_EQ(i.status, 0) << i.err;
+    EXPECT_EQ(format(strong), "format: strong");
+    EXPECT_EQ(run({"--password-fd", "3", "ls", strong}, "п\n").out,
+              "Почта\n  Работа\nБанк\n  Карта\n    PIN\n"
+              "cards.csv\n  Почта\n    Работа\n  Банк\n    Карта\n      PIN\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
 }
 
 } // namespace

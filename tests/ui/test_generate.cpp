@@ -1,7 +1,7 @@
 // The password generator: its dialog and where OK puts the password.
 #include "fixture.h"
 
-#include "ui/dialogs/tform4.h"
+#include "ui/dialogs/tform5.h"
 #include "ui/mainwindow/cardgridcells.h"
 
 #include <QCheckBox>
@@ -42,12 +42,12 @@ protected:
     void click(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     void currentRow(int r) { form->StringGrid1->setCurrentCell(r, 0); }
     // Opens the dialog, lets `act` work it and returns the password it showed.
-    QString runDialog(const std::function<void(TForm4*)>& act) {
+    QString runDialog(const std::function<void(TForm5*)>& act) {
         QString shown;
         ModalScript script;
-        script.step([](QWidget* w) { return qobject_cast<TForm4*>(w) != nullptr; },
+        script.step([](QWidget* w) { return qobject_cast<TForm5*>(w) != nullptr; },
                     [&](QWidget* w) {
-                        auto* d = qobject_cast<TForm4*>(w);
+                        auto* d = qobject_cast<TForm5*>(w);
                         act(d);
                         shown = d->password();
                     });
@@ -72,7 +72,7 @@ TEST_F(Generate, TheButtonBelongsToEditMode) {
 TEST_F(Generate, TheDialogFollowsLengthAndSets) {
     click(form->ToolButton5);
     currentRow(1);
-    runDialog([](TForm4* d) {
+    runDialog([](TForm5* d) {
         EXPECT_EQ(d->SpinEdit1->value(), 20);
         EXPECT_EQ(d->SpinEdit1->minimum(), 8);
         EXPECT_EQ(d->SpinEdit1->maximum(), 128);
@@ -104,7 +104,7 @@ TEST_F(Generate, OkFillsAnEmptyValueOrAddsARowNeverOverwriting) {
     click(form->ToolButton5);
     currentRow(1);
     const QString first =
-        runDialog([](TForm4* d) { QTest::mouseClick(d->BitBtn1, Qt::LeftButton); });
+        runDialog([](TForm5* d) { QTest::mouseClick(d->BitBtn1, Qt::LeftButton); });
     ASSERT_EQ(first.size(), 20);
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(rows()[1].value, first.toStdString());
@@ -115,7 +115,7 @@ TEST_F(Generate, OkFillsAnEmptyValueOrAddsARowNeverOverwriting) {
 
     currentRow(0); // "bob" stays
     const QString second =
-        runDialog([](TForm4* d) { QTest::mouseClick(d->BitBtn1, Qt::LeftButton); });
+        runDialog([](TForm5* d) { QTest::mouseClick(d->BitBtn1, Qt::LeftButton); });
     ASSERT_EQ(rows().size(), 3u);
     EXPECT_EQ(rows()[0], (tzapkart{"login", "bob", 0}));
     EXPECT_EQ(rows()[1].value, first.toStdString());

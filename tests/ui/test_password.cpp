@@ -53,7 +53,8 @@ TEST(PasswordDialog, EmptyPasswordIsIgnoredAnyOtherStartsANewCardFile) {
     EXPECT_TRUE(d.state.modified);
     EXPECT_TRUE(d.state.textList.empty());
     // The key of the UTF-8 bytes stays; the typed password does not.
-    EXPECT_EQ(d.state.keyTable, deriveKeyTable(std::string_view("ключ")));
+    EXPECT_EQ(d.state.key.format(), CardFormat::Legacy) << "a new card file starts in the old format";
+    EXPECT_EQ(d.state.key.keyTable(), deriveKeyTable(std::string_view("ключ")));
     EXPECT_TRUE(d.form.Edit1->text().isEmpty());
 }
 

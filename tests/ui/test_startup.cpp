@@ -7,6 +7,7 @@
 #include "ui/dialogs/tform2.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -176,6 +177,35 @@ TEST(StartUp, CancelOnAFirstRunKeepsTheChosenPathForTheNextStart) {
     auto form = openProgram(dir, "pw");
     EXPECT_EQ(form->size(), QSize(240, 400));
     closeProgram(*form);
+}
+
+TEST(StartUp, SettingsAndTheDefaultCardFileInSeparateFolders) {
+    // An installed program: settings in the configuration folder, the card file in the data folder.
+    ProgramDir config, data;
+    bool dialogStartsInData = false;
+    {
+        ModalScript script;
+        script
+            .step([](QWidget* w) { return w->windowTitle().startsWith(QStringLiteral("Укажите")); },
+                  [&](QWidget* w) {
+                      auto* dialog = qobject_cast<QFileDialog*>(w);
+                      dialogStartsInData = dialog && dialog->directory().path() == data.path();
+                      dialog->reject();
+                  })
+            .password(QStringLiteral("pw"));
+        TForm1 form(config.path(), data.path());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.state().paths.dbPath, data.cardPath());
+        EXPECT_EQ(readLines(config.settingsPath()),
+                  settingsLines(data.cardPath(), kFirstRunNumbers));
+        closeProgram(form);
+    }
+    EXPECT_TRUE(dialogStartsInData);
+    EXPECT_FALSE(fileExists(config.cardPath()));
+    EXPECT_FALSE(fileExists(data.settingsPath()));
+    EXPECT_TRUE(data.readCard("pw").empty());
+    EXPECT_EQ(readLines(config.settingsPath()).front(), data.cardPath());
 }
 
 TEST(StartUp, UnchangedRunKeepsTheCardFileAndRewritesTheSettings) {

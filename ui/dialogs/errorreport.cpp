@@ -5,16 +5,17 @@
 
 namespace keyvale {
 
-void reportError(QWidget* parent, const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
-                    QString::fromUtf8(error.what()), QMessageBox::Ok, parent);
+void reportProblem(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
+void reportError(QWidget* parent, const std::exception& error) {
+    reportProblem(parent, QString::fromUtf8(error.what()));
+}
+
 void reportCardFileError(QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
-                    QStringLiteral("Неверный пароль или файл повреждён"), QMessageBox::Ok, parent);
-    box.exec();
+    reportProblem(parent, QStringLiteral("Неверный пароль или файл повреждён"));
 }
 
 } // namespace keyvale

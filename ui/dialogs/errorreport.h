@@ -3,11 +3,15 @@
 
 #include <exception>
 
+class QString;
 class QWidget;
 
 namespace keyvale {
 
 void reportError(QWidget* parent, const std::exception& error);
+
+// A box "Ошибка" with the error icon and this text.
+void reportProblem(QWidget* parent, const QString& text);
 
 // The one message for a card file that cannot be opened: a wrong password or a
 // damaged file.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cardstore/cardtable.h"
-#include "cardstore/cipher.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/paths.h"
 
 #include <string>
@@ -14,7 +14,9 @@ namespace keyvale {
 struct RunState {
     karts_t karts;
     bool modified = false;
-    KeyTable keyTable{};
+    // The card file's key, in locked memory until the run ends; its format is
+    // the format the card file is saved in.
+    CardKey key{KeyTable{}};
     CardPaths paths;
     // The card text between the password dialog and the loading of the table.
     std::vector<std::string> textList;

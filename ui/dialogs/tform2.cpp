@@ -1,6 +1,6 @@
 #include "ui/dialogs/tform2.h"
 
-#include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/fileio.h"
 #include "ui/dialogs/errorreport.h"
 
@@ -48,24 +48,29 @@ TForm2::TForm2(QWidget* owner, RunState& state)
 void TForm2::BitBtn1Click() {
     QByteArray password = Edit1->text().toUtf8();
     if (password.isEmpty()) return;
-    st_.keyTable = deriveKeyTable(std::string_view(password.constData(), password.size()));
-    password.fill('\0');
+    const std::string_view typed(password.constData(), static_cast<std::size_t>(password.size()));
     st_.textList.clear();
 
+    // A new card file is made in the old format; the change-password dialog moves it.
     if (!fileExists(st_.paths.dbPath)) {
+        st_.key = CardKey::legacy(typed);
+        password.fill('\0');
         st_.modified = true;
         acceptPassword();
         return;
     }
-    std::optional<std::vector<std::string>> text;
+    std::optional<OpenedCard> card;
     try {
-        text = readCardFile(st_.paths.dbPath, st_.keyTable);
+        card = readCard(st_.paths.dbPath, typed);
     } catch (const std::exception& e) {
+        password.fill('\0');
         reportError(this, e);
         return;
     }
-    if (text) {
-        st_.textList = std::move(*text);
+    password.fill('\0');
+    if (card) {
+        st_.key = std::move(card->key);
+        st_.textList = std::move(card->text);
         acceptPassword();
         return;
     }

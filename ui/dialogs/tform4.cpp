@@ -1,65 +1,89 @@
 #include "ui/dialogs/tform4.h"
 
+#include "ui/dialogs/errorreport.h"
+
+#include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace keyvale {
 
 namespace {
-const char* const kSetTexts[] = {"a–z", "A–Z", "0–9", "Символы !\"#$%&'()*…"};
+
+QLineEdit* passwordEdit(QWidget* owner, const char* name) {
+    auto* e = new QLineEdit(owner);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEchoMode(QLineEdit::Password);
+    // Every character shows as "*", as in the password dialog.
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    return e;
 }
 
-TForm4::TForm4(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QStringLiteral("Сгенерировать пароль"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
+QLabel* label(QWidget* owner, const char* name, const QString& text) {
+    auto* l = new QLabel(text, owner);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
 
-    SpinEdit1 = new QSpinBox(this);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setRange(kMinPasswordLength, kMaxPasswordLength);
-    SpinEdit1->setValue(PasswordRules{}.length);
-    form->addRow(QStringLiteral("Длина"), SpinEdit1);
-
-    auto* sets = new QVBoxLayout;
-    for (std::size_t i = 0; i < CheckBoxes.size(); ++i) {
-        auto* box = new QCheckBox(QString::fromUtf8(kSetTexts[i]), this);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-        box->setChecked(true);
-        sets->addWidget(box);
-        CheckBoxes[i] = box;
+// A typed password as UTF-8 bytes, overwritten when it goes out of scope.
+// (The edit's own QString cannot be wiped; it is cleared once used.)
+struct TypedPassword {
+    explicit TypedPassword(const QLineEdit* edit) : bytes(edit->text().toUtf8()) {}
+    ~TypedPassword() { bytes.fill('\0'); }
+    TypedPassword(const TypedPassword&) = delete;
+    TypedPassword& operator=(const TypedPassword&) = delete;
+    std::string_view view() const {
+        return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
     }
-    form->addRow(QStringLiteral("Символы"), sets);
-    CheckBox5 = new QCheckBox(QStringLiteral("Без похожих символов"), this);
-    CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
-    CheckBox5->setToolTip(QStringLiteral("Без 0, O, 1, l и I"));
-    form->addRow(QString(), CheckBox5);
+    QByteArray bytes;
+};
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 24);
-    form->addRow(QStringLiteral("Пароль"), Edit1);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    form->addRow(QStringLiteral("Стойкость"), Label1);
+// The key derivations take a moment on a strong file.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
-    Button1 = new QPushButton(QStringLiteral("Другой пароль"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+} // namespace
+
+TForm4::TForm4(QWidget* owner, RunState& state)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), st_(state) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Смена пароля"));
+
+    Label1 = label(this, "Label1", QStringLiteral("Текущий пароль"));
+    Edit1 = passwordEdit(this, "Edit1");
+    Label2 = label(this, "Label2", QStringLiteral("Новый пароль"));
+    Edit2 = passwordEdit(this, "Edit2");
+    Label3 = label(this, "Label3", QStringLiteral("Повтор нового пароля"));
+    Edit3 = passwordEdit(this, "Edit3");
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label3->setBuddy(Edit3);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Надёжное шифрование"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    CheckBox1->setToolTip(
+        QStringLiteral("Рекомендуется: Argon2id и XChaCha20-Poly1305. Без него файл сохраняется "
+                       "в старом формате, который не защищает содержимое."));
+
+    Label4 = label(this, "Label4",
+                   QStringLiteral("Архивы lb1–lb3 хранят прежний файл в прежнем формате, "
+                                  "пока кольцо их не перезапишет."));
+    Label4->setWordWrap(true);
+
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                               QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -68,51 +92,73 @@ TForm4::TForm4(QWidget* owner)
                               QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(Label1, Edit1);
+    form->addRow(Label2, Edit2);
+    form->addRow(Label3, Edit3);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addStretch(1);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(form);
+    all->addWidget(CheckBox1);
+    all->addWidget(Label4);
+    all->addLayout(buttons);
+    setFixedWidth(320);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Generate);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, CheckBox1);
+    setTabOrder(CheckBox1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    Edit1->setFocus();
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm4::Generate);
-    for (QCheckBox* box : CheckBoxes)
-        connect(box, &QCheckBox::toggled, this, &TForm4::Generate);
-    connect(CheckBox5, &QCheckBox::toggled, this, &TForm4::Generate);
-    Generate();
-    BitBtn1->setFocus();
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm4::CheckBox1Click);
 }
 
-PasswordRules TForm4::rules() const {
-    return {.length = SpinEdit1->value(),
-            .lower = CheckBoxes[0]->isChecked(),
-            .upper = CheckBoxes[1]->isChecked(),
-            .digits = CheckBoxes[2]->isChecked(),
-            .symbols = CheckBoxes[3]->isChecked(),
-            .noLookalikes = CheckBox5->isChecked()};
+void TForm4::CheckBox1Click(bool checked) {
+    if (checked || st_.key.format() != CardFormat::Strong) return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Подтверждение"),
+                    QStringLiteral("Без надёжного шифрования файл будет сохранён в старом формате. "
+                                   "Он не защищает содержимое: половину каждого значения можно "
+                                   "прочесть в файле без пароля, а пароль подбирается в миллиарды "
+                                   "раз быстрее. Отказаться от надёжного шифрования?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) CheckBox1->setChecked(true);
 }
 
-QString TForm4::password() const {
-    return Edit1->text();
+void TForm4::refuse(QLineEdit* edit, const QString& why) {
+    reportProblem(this, why);
+    edit->setFocus();
+    edit->selectAll();
 }
 
-// The last chosen set cannot be taken away, so the rules always hold.
-void TForm4::keepOneSet() {
-    int chosen = 0;
-    for (const QCheckBox* box : CheckBoxes)
-        chosen += box->isChecked();
-    for (QCheckBox* box : CheckBoxes)
-        box->setEnabled(chosen > 1 || !box->isChecked());
-}
-
-void TForm4::Generate() {
-    keepOneSet();
-    const PasswordRules r = rules();
-    Edit1->setText(QString::fromStdString(generatePassword(r)));
-    Label1->setText(QStringLiteral("%1 бит").arg(std::floor(passwordEntropyBits(r))));
+void TForm4::BitBtn1Click() {
+    const TypedPassword current(Edit1);
+    const TypedPassword fresh(Edit2);
+    const TypedPassword again(Edit3);
+    bool currentRight = false;
+    {
+        const WaitCursor wait;
+        currentRight = st_.key.matches(current.view());
+    }
+    if (!currentRight) return refuse(Edit1, QStringLiteral("Текущий пароль неверен."));
+    if (fresh.bytes.isEmpty())
+        return refuse(Edit2, QStringLiteral("Новый пароль не может быть пустым."));
+    if (fresh.bytes != again.bytes)
+        return refuse(Edit3, QStringLiteral("Новый пароль и его повтор не совпадают."));
+    {
+        const WaitCursor wait;
+        st_.key = CardKey::make(CheckBox1->isChecked() ? CardFormat::Strong : CardFormat::Legacy,
+                                fresh.view());
+    }
+    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+        e->clear();
+    accept();
 }
 
 } // namespace keyvale

@@ -1,45 +1,42 @@
-// The password generator: length, character sets and a preview with its
-// strength. OK hands the shown password to the caller.
+// The change-password dialog: the current password, the new one twice and the
+// format the card file is saved in from now on.
 #pragma once
 
-#include "cardstore/passgen.h"
+#include "ui/dialogs/runstate.h"
 
 #include <QDialog>
-
-#include <array>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace keyvale {
 
 class TForm4 : public QDialog {
     Q_OBJECT
-
 public:
-    explicit TForm4(QWidget* owner);
+    TForm4(QWidget* owner, RunState& state);
 
-    QString password() const;
-    PasswordRules rules() const;
-
-    QSpinBox* SpinEdit1;                  // length
-    std::array<QCheckBox*, 4> CheckBoxes; // a–z, A–Z, 0–9, symbols
-    QCheckBox* CheckBox5;                 // "Без похожих символов"
-    QLineEdit* Edit1;                     // the preview
-    QLabel* Label1;                       // its strength
-    QPushButton* Button1;                 // another password
-    QPushButton* BitBtn1;                 // OK
-    QPushButton* BitBtn2;                 // Отмена
+    QLabel* Label1;
+    QLineEdit* Edit1; // current password
+    QLabel* Label2;
+    QLineEdit* Edit2; // new password
+    QLabel* Label3;
+    QLineEdit* Edit3; // the new one again
+    QCheckBox* CheckBox1;
+    QLabel* Label4;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
 
 public slots:
-    // Draws a new password under the rules the controls show.
-    void Generate();
+    void BitBtn1Click();
+    void CheckBox1Click(bool checked);
 
 private:
-    void keepOneSet();
+    void refuse(QLineEdit* edit, const QString& why);
+
+    RunState& st_;
 };
 
 } // namespace keyvale

@@ -43,8 +43,10 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QIcon& icon, cons
 
 } // namespace
 
-TForm1::TForm1(QString programDir, QWidget* parent)
-    : QMainWindow(parent), programDir_(std::move(programDir)) {
+TForm1::TForm1(QString programDir, QWidget* parent) : TForm1(programDir, programDir, parent) {}
+
+TForm1::TForm1(QString settingsDir, QString cardDir, QWidget* parent)
+    : QMainWindow(parent), settingsDir_(std::move(settingsDir)), cardDir_(std::move(cardDir)) {
     createComponents();
     try {
         FormCreate();
@@ -65,7 +67,7 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::settingsPath() const {
-    return programDir_ + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
+    return settingsDir_ + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
 }
 
 void TForm1::createComponents() {
@@ -101,6 +103,7 @@ void TForm1::createComponents() {
     createFind();
     createClipboardGuard();
     createGenerateButton();
+    createServiceMenu();
 
     connectGridHandlers();
     connectNotesHandlers();

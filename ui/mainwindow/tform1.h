@@ -42,6 +42,8 @@ public:
     // `programDir` holds the settings file and the default card file.
     // Construction runs the whole start-up, password dialog included.
     explicit TForm1(QString programDir, QWidget* parent = nullptr);
+    // The settings file in `settingsDir`; a first run's default card file in `cardDir`.
+    TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     RunState& state() { return st_; }
@@ -88,6 +90,10 @@ public:
     QAction* EditDelete1 = nullptr;
     QAction* EditUndo1 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Правка"
+    QMenu* MenuItem2 = nullptr; // "Сервис"
+    QAction* ChangePassword1 = nullptr;
+    QAction* MenuImport = nullptr;
+    QAction* MenuExport = nullptr;
 
     // Additions beside the described window: find, the clipboard countdown,
     // the password generator.
@@ -149,6 +155,10 @@ public slots:
     void Memo1EditingDone();
     void ToolButton4Click();
 
+    // Import and export (tform1_exchange.cpp).
+    void MenuImportClick();
+    void MenuExportClick();
+
     void MarkModified();
 
     // Find (tform1_find.cpp).
@@ -160,6 +170,9 @@ public slots:
 
     // Password generator (tform1_generate.cpp).
     void ToolButton11Click();
+
+    // The "Сервис" menu (tform1_service.cpp).
+    void ChangePassword1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -173,6 +186,7 @@ private:
     void createTree();
     void createPageControl();
     void createEditMenu();
+    void createServiceMenu();
     void centreOnScreen();
     void setPageControlHeight(int height);
 
@@ -213,7 +227,8 @@ private:
     void finishOpenEdits();
 
     RunState st_;
-    QString programDir_;
+    QString settingsDir_;
+    QString cardDir_;
     bool showAttached_ = true;
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written

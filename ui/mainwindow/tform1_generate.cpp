@@ -2,7 +2,7 @@
 // countdown in the status bar.
 #include "ui/mainwindow/tform1.h"
 
-#include "ui/dialogs/tform4.h"
+#include "ui/dialogs/tform5.h"
 #include "ui/mainwindow/cardgridcells.h"
 #include "ui/mainwindow/clipboardguard.h"
 #include "ui/mainwindow/icons.h"
@@ -42,7 +42,7 @@ void TForm1::createGenerateButton() {
 void TForm1::ToolButton11Click() {
     finishGridEdit();
     if (!selectedSection()) return;
-    TForm4 dialog(this);
+    TForm5 dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     tkart* section = selectedSection();
     if (!section) return;

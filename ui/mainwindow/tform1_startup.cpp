@@ -66,7 +66,7 @@ bool TForm1::readSettingsFile() {
 // written, so that a run stopped in the dialog leaves nothing half-made.
 void TForm1::chooseCardFile() {
     QFileDialog dialog(this, QStringLiteral("Укажите файл базы паролей или напишите новое имя"),
-                       programDir_);
+                       cardDir_);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -78,7 +78,7 @@ void TForm1::chooseCardFile() {
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         dbPath = dialog.selectedFiles().constFirst().toStdString();
     else
-        dbPath = (programDir_ + QStringLiteral("/my.kvn")).toStdString();
+        dbPath = (cardDir_ + QStringLiteral("/my.kvn")).toStdString();
     st_.paths = splitCardPath(dbPath);
 
     try {
@@ -152,7 +152,7 @@ void TForm1::FormDestroy() {
         reportError(this, e);
     }
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.keyTable, st_.paths);
+    saveCard(st_.karts, st_.key, st_.paths);
 }
 
 } // namespace keyvale
