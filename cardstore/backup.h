@@ -4,6 +4,7 @@
 
 #include "cardstore/paths.h"
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -23,10 +24,41 @@ std::string zipSingleEntry(std::string_view entryName, std::string_view data, st
 // The archive name for n = 1, 2, 3: dbDir + "lb" + n + ".zip".
 std::string archivePath(const CardPaths& paths, int n);
 
-// Packs the file dbPath into the next free archive of the ring and frees the
-// one after it. Returns the archive written, or nullopt when all three names
-// are taken (then nothing is written or deleted). Throws IoError when the
-// card file cannot be read or the archive cannot be written.
+// One entry of a ZIP archive as parseZipSingleEntry finds it; the views
+// point into the archive's bytes.
+struct ZipSingleEntry {
+    std::string_view name;
+    std::string_view body; // as stored: deflated or not, per `method`
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;
+};
+
+// The entry of an archive that holds exactly one, or nullopt for anything
+// else (not a ZIP archive, damaged, several entries).
+std::optional<ZipSingleEntry> parseZipSingleEntry(std::string_view zip);
+
+// The entry's bytes, unpacked and checked against its size and CRC-32, or
+// nullopt when they do not unpack.
+std::optional<std::string> zipEntryData(const ZipSingleEntry& entry);
+
+// Packs the file dbPath into the ring and returns the archive written, or
+// nullopt when the newest of the card file's own archives already holds
+// exactly its bytes (a save that failed and is tried again): then nothing is
+// written or deleted.
+//
+// The archive goes to the first free name of lb1, lb2, lb3 and the name after
+// it is freed. When all three are taken (a deletion failed, a save was killed
+// in between, or a file was put there), the ring heals: the archive goes to
+// the name after the newest archive of this card file (by modification time,
+// among the names holding a one-entry ZIP whose entry is dbName; lb1 when
+// there is none) and the name after that is freed.
+//
+// Throws IoError, before anything is written or deleted, when the card file
+// cannot be read, when anything but a regular file stands at an archive name
+// (it is never followed, opened or deleted), or when an archive name cannot
+// be looked at; and when the archive cannot be written. A new archive gets
+// the card file's owner and group.
 std::optional<std::string> makeBackup(const CardPaths& paths);
 
 } // namespace keyvale

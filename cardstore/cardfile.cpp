@@ -10,30 +10,40 @@
 
 namespace keyvale {
 
-std::optional<std::vector<std::string>> decodeCardFile(std::string_view bytes, const KeyTable& key) {
-    std::vector<std::string> lines = splitLines(decipher(bytes, key));
-    if (!verifyAndStripCheckLines(lines)) return std::nullopt;
-    return lines;
+std::optional<std::string> decodeCardFile(std::string bytes, const KeyTable& key) {
+    decipherInPlace(bytes, key);
+    if (!verifyAndStripCheckLines(bytes)) return std::nullopt;
+    return bytes;
 }
 
-std::string encodeCardFile(std::vector<std::string> cardText, const KeyTable& key) {
-    prependCheckLines(cardText);
-    return encipher(joinLines(cardText), key);
+std::string encodeCardText(std::string_view cardText, const KeyTable& key) {
+    std::string text = makeCheckLines();
+    // Room for the padding block too: the text is enciphered where it stands.
+    text.reserve(text.size() + cardText.size() + 8);
+    text += cardText;
+    encipherInPlace(text, key);
+    return text;
 }
 
-std::optional<std::vector<std::string>> readCardFile(const std::string& path, const KeyTable& key) {
-    const std::string bytes = readWholeFile(path);
+std::string encodeCardFile(const std::vector<std::string>& cardText, const KeyTable& key) {
+    return encodeCardText(joinLines(cardText), key);
+}
+
+std::optional<std::string> readCardFile(const std::string& path, const KeyTable& key) {
+    std::string bytes = readWholeFile(path);
     requireWholeBlocks(path, bytes);
-    return decodeCardFile(bytes, key);
+    return decodeCardFile(std::move(bytes), key);
 }
 
 void requireWholeBlocks(const std::string& path, std::string_view bytes) {
     if (bytes.size() % 8 != 0)
-        throw IoError(path, "the file length is not a multiple of 8 bytes, so it is not a card file");
+        throw IoError(path,
+                      "the file length is not a multiple of 8 bytes, so it is not a card file");
 }
 
-void writeCardFile(const std::string& path, std::vector<std::string> cardText, const KeyTable& key) {
-    replaceFileSafely(path, encodeCardFile(std::move(cardText), key));
+void writeCardFile(const std::string& path, const std::vector<std::string>& cardText,
+                   const KeyTable& key) {
+    replaceFileSafely(path, encodeCardFile(cardText, key));
 }
 
 } // namespace keyvale

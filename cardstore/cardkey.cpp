@@ -51,32 +51,38 @@ bool CardKey::matches(std::string_view password) const {
     return sodium_memcmp(other.key->data(), mine.key->data(), mine.key->size()) == 0;
 }
 
+std::string encodeCardText(std::string_view cardText, const CardKey& key) {
+    if (key.format() == CardFormat::Legacy) return encodeCardText(cardText, key.keyTable());
+    return sealStrongCardFile(cardText, key.strongKey());
+}
+
 std::string encodeCard(const std::vector<std::string>& cardText, const CardKey& key) {
-    if (key.format() == CardFormat::Legacy) return encodeCardFile(cardText, key.keyTable());
     std::string text = joinLines(cardText);
-    std::string bytes = sealStrongCardFile(text, key.strongKey());
+    std::string bytes = encodeCardText(text, key);
     wipeMemory(text.data(), text.size());
     return bytes;
 }
 
-std::optional<OpenedCard> decodeCard(std::string_view bytes, std::string_view password) {
+std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password) {
     if (cardFormatOf(bytes) == CardFormat::Legacy) {
         CardKey key = CardKey::legacy(password);
-        auto text = decodeCardFile(bytes, key.keyTable());
+        auto text = decodeCardFile(std::move(bytes), key.keyTable());
         if (!text) return std::nullopt;
         return OpenedCard{std::move(key), std::move(*text)};
     }
     auto opened = openStrongCardFile(bytes, password);
     if (!opened) return std::nullopt;
-    OpenedCard card{CardKey(std::move(opened->key)), splitLines(opened->text)};
-    wipeMemory(opened->text.data(), opened->text.size());
-    return card;
+    return OpenedCard{CardKey(std::move(opened->key)), std::move(opened->text)};
+}
+
+std::string readCardBytes(const std::string& path) {
+    std::string bytes = readWholeFile(path);
+    if (cardFormatOf(bytes) == CardFormat::Legacy) requireWholeBlocks(path, bytes);
+    return bytes;
 }
 
 std::optional<OpenedCard> readCard(const std::string& path, std::string_view password) {
-    const std::string bytes = readWholeFile(path);
-    if (cardFormatOf(bytes) == CardFormat::Legacy) requireWholeBlocks(path, bytes);
-    return decodeCard(bytes, password);
+    return decodeCard(readCardBytes(path), password);
 }
 
 CardFormat cardFormatOf(std::string_view bytes) {

@@ -39,21 +39,30 @@ private:
     std::variant<LockedBox<KeyTable>, StrongKey> key_;
 };
 
-// The card file bytes of the card text (from the section count on), in the key's format.
+// The card file bytes of the card text (from the section count on, every
+// line followed by a line feed), in the key's format.
+std::string encodeCardText(std::string_view cardText, const CardKey& key);
+
+// The same for the card text as lines.
 std::string encodeCard(const std::vector<std::string>& cardText, const CardKey& key);
 
 struct OpenedCard {
     CardKey key;
-    std::vector<std::string> text; // from the section count on
+    std::string text; // from the section count on; one buffer, read line by line in place
 };
 
-// Opens card file bytes with the password, in the format the bytes show.
-// nullopt when the password is wrong or the file damaged. Throws
-// std::invalid_argument for an old-format file whose length is not whole blocks.
-std::optional<OpenedCard> decodeCard(std::string_view bytes, std::string_view password);
+// Opens card file bytes with the password, in the format the bytes show; the
+// bytes are deciphered where they stand. nullopt when the password is wrong
+// or the file damaged. Throws std::invalid_argument for an old-format file
+// whose length is not whole blocks.
+std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password);
 
-// The same from the file at `path`. Throws IoError when it cannot be read or
-// is an old-format file whose length is not a multiple of 8.
+// The bytes of the card file at `path`: a regular file within the size limit
+// of readRegularFile. Throws IoError when it cannot be read or is an
+// old-format file whose length is not a multiple of 8.
+std::string readCardBytes(const std::string& path);
+
+// readCardBytes, then decodeCard.
 std::optional<OpenedCard> readCard(const std::string& path, std::string_view password);
 
 // The format of the file's bytes, by the magic alone.

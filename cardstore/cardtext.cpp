@@ -2,6 +2,7 @@
 
 #include "cardstore/lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -18,26 +19,34 @@ std::optional<std::int32_t> parseStrictInt32(std::string_view s) {
     return v;
 }
 
-std::vector<std::string> buildCardText(const karts_t& karts) {
-    std::vector<std::string> out;
-    out.reserve(1 + karts.size() * 8);
-    out.push_back(std::to_string(karts.size()));
+std::string joinedCardText(const karts_t& karts) {
+    std::string out;
+    auto line = [&out](std::string_view l) {
+        out += l;
+        out += '\n';
+    };
+    auto number = [&line](auto n) { line(std::to_string(n)); };
+    number(karts.size());
     for (const tkart& k : karts) {
-        out.push_back(oneLine(k.name));
-        out.push_back(std::to_string(k.id) + ":" + std::to_string(k.parent));
-        out.push_back(std::to_string(k.rows.size()));
+        line(oneLine(k.name));
+        line(std::to_string(k.id) + ":" + std::to_string(k.parent));
+        number(k.rows.size());
         for (const tzapkart& r : k.rows) {
-            out.push_back(oneLine(r.field));
-            out.push_back(oneLine(r.value));
-            out.push_back(std::to_string(r.attr));
+            line(oneLine(r.field));
+            line(oneLine(r.value));
+            number(r.attr);
         }
-        auto notes = splitLines(k.notes);
-        out.push_back(std::to_string(notes.size()));
-        for (auto& n : notes)
-            out.push_back(std::move(n));
-        out.push_back(k.expanded ? "1" : "0");
+        number(countLines(k.notes));
+        LineCursor notes(k.notes);
+        while (const auto l = notes.next())
+            line(*l);
+        line(k.expanded ? "1" : "0");
     }
     return out;
+}
+
+std::vector<std::string> buildCardText(const karts_t& karts) {
+    return splitLines(joinedCardText(karts));
 }
 
 namespace {
@@ -45,24 +54,24 @@ namespace {
 // Walks the lines; every take checks that a line is left.
 class Cursor {
 public:
-    // With `mayMove` the lines are a vector the caller gave up, never const
-    // objects, so their text may be moved into the table instead of copied.
-    Cursor(std::span<const std::string> lines, bool mayMove) : lines_(lines), mayMove_(mayMove) {}
+    explicit Cursor(std::string_view text) : lines_(text), total_(countLines(text)) {}
 
-    std::size_t lineNo() const { return pos_ + 1; }
-    std::size_t remaining() const { return lines_.size() - pos_; }
+    std::size_t lineNo() const { return lines_.lineNo(); }
+    std::size_t remaining() const { return total_ - (lines_.lineNo() - 1); }
+    bool atEnd() const { return lines_.atEnd(); }
 
-    const std::string* take() { return pos_ < lines_.size() ? &lines_[pos_++] : nullptr; }
-
-    std::string text(const std::string& line) const {
-        if (mayMove_) return std::move(const_cast<std::string&>(line));
-        return line;
+    std::optional<std::string_view> take() { return lines_.next(); }
+    // The bytes the next n lines take, line ends included, without taking them.
+    std::size_t bytesOf(std::size_t n) const {
+        LineCursor ahead = lines_;
+        for (std::size_t i = 0; i < n && ahead.next(); ++i) {
+        }
+        return lines_.rest().size() - ahead.rest().size();
     }
 
 private:
-    std::span<const std::string> lines_;
-    bool mayMove_;
-    std::size_t pos_ = 0;
+    LineCursor lines_;
+    std::size_t total_;
 };
 
 struct Failure {
@@ -73,15 +82,11 @@ struct Failure {
     throw Failure{CardTextError{line, std::move(reason)}};
 }
 
-const std::string& takeLine(Cursor& c) {
+std::string_view takeLine(Cursor& c) {
     const std::size_t at = c.lineNo();
-    const std::string* l = c.take();
+    const auto l = c.take();
     if (!l) fail(at, "the text ends before the last section is complete");
     return *l;
-}
-
-std::string takeText(Cursor& c) {
-    return c.text(takeLine(c));
 }
 
 std::int32_t takeNumber(Cursor& c, const char* what) {
@@ -92,7 +97,7 @@ std::int32_t takeNumber(Cursor& c, const char* what) {
 }
 
 // A count that claims more entries than the remaining lines could hold is
-// damage: refuse it before allocating anything for it.
+// damage: refuse it before making anything for it.
 void checkCount(const Cursor& c, std::int64_t count, std::int64_t linesEach,
                 std::int64_t linesAfter, std::size_t at, const char* what) {
     if (count < 0) fail(at, std::string(what) + " is negative");
@@ -100,15 +105,19 @@ void checkCount(const Cursor& c, std::int64_t count, std::int64_t linesEach,
         fail(at, std::string(what) + " is larger than the text can hold");
 }
 
+// Room for at most this many entries is made ahead; beyond it the table grows
+// as entries are read, so a count the text cannot back costs nothing.
+constexpr std::size_t kReserveAhead = 4096;
+
 void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
-    k.name = takeText(c);
+    k.name = takeLine(c);
 
     const std::size_t idAt = c.lineNo();
-    const std::string& idLine = takeLine(c);
+    const std::string_view idLine = takeLine(c);
     const auto colon = idLine.find(':');
-    if (colon == std::string::npos) fail(idAt, "the id line has no colon");
-    auto id = parseStrictInt32(std::string_view(idLine).substr(0, colon));
-    auto parent = parseStrictInt32(std::string_view(idLine).substr(colon + 1));
+    if (colon == std::string_view::npos) fail(idAt, "the id line has no colon");
+    auto id = parseStrictInt32(idLine.substr(0, colon));
+    auto parent = parseStrictInt32(idLine.substr(colon + 1));
     if (!id || !parent) fail(idAt, "the id line is not two whole numbers");
     if (*id != expectedId) fail(idAt, "the section ids do not run from 1 in table order");
     k.id = *id;
@@ -117,10 +126,11 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     const std::size_t rowsAt = c.lineNo();
     const std::int32_t rowCount = takeNumber(c, "the row count");
     checkCount(c, rowCount, 3, 2, rowsAt, "the row count");
-    k.rows.resize(static_cast<std::size_t>(rowCount));
-    for (tzapkart& r : k.rows) {
-        r.field = takeText(c);
-        r.value = takeText(c);
+    k.rows.reserve(std::min(static_cast<std::size_t>(rowCount), kReserveAhead));
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        tzapkart& r = k.rows.emplace_back();
+        r.field = takeLine(c);
+        r.value = takeLine(c);
         r.attr = static_cast<std::uint8_t>(
             static_cast<std::uint32_t>(takeNumber(c, "an attribute")) & 0xFFu);
     }
@@ -130,6 +140,7 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     // A count of 0 or less means no notes lines.
     if (noteCount > 0) {
         checkCount(c, noteCount, 1, 1, notesAt, "the notes line count");
+        k.notes.reserve(c.bytesOf(static_cast<std::size_t>(noteCount)));
         for (std::int32_t i = 0; i < noteCount; ++i) {
             k.notes += takeLine(c);
             k.notes += '\n';
@@ -139,19 +150,33 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     k.expanded = takeLine(c) == "1";
 }
 
-std::optional<CardTextError> read(Cursor c, karts_t& karts) {
+std::int32_t sectionCount(Cursor& c, CardTextFrom from) {
+    const std::size_t at = c.lineNo();
+    const auto first = c.take();
+    if (from == CardTextFrom::kCardFile) {
+        // The section count alone is read leniently: anything but a number counts as 0.
+        return first ? parseStrictInt32(*first).value_or(0) : 0;
+    }
+    const auto n = first ? parseStrictInt32(*first) : std::nullopt;
+    if (!n || std::to_string(*n) != *first)
+        fail(at, "the section count is not a whole number written as the program writes it");
+    return *n;
+}
+
+std::optional<CardTextError> read(Cursor c, karts_t& karts, CardTextFrom from) {
     karts.clear();
     try {
         const std::size_t countAt = c.lineNo();
-        // The section count alone is read leniently: anything but a number counts as 0.
-        const std::string* first = c.take();
-        const std::int32_t n = first ? parseStrictInt32(*first).value_or(0) : 0;
+        const std::int32_t n = sectionCount(c, from);
         checkCount(c, n, 5, 0, countAt, "the section count");
-        karts.resize(static_cast<std::size_t>(n));
+        karts.reserve(std::min(static_cast<std::size_t>(n), kReserveAhead));
         for (std::int32_t i = 0; i < n; ++i)
-            readSection(c, karts[static_cast<std::size_t>(i)], i + 1);
+            readSection(c, karts.emplace_back(), i + 1);
+        if (from == CardTextFrom::kUser && !c.atEnd())
+            fail(c.lineNo(), "text follows the last section");
     } catch (Failure& f) {
         karts.clear();
+        karts.shrink_to_fit();
         return std::move(f.error);
     }
     return std::nullopt;
@@ -159,12 +184,19 @@ std::optional<CardTextError> read(Cursor c, karts_t& karts) {
 
 } // namespace
 
-std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts) {
-    return read(Cursor(lines, false), karts);
+std::optional<CardTextError> readCardText(std::string_view text, karts_t& karts,
+                                          CardTextFrom from) {
+    return read(Cursor(text), karts, from);
 }
 
-std::optional<CardTextError> readCardText(std::vector<std::string>&& lines, karts_t& karts) {
-    return read(Cursor(lines, true), karts);
+std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts,
+                                          CardTextFrom from) {
+    std::string text;
+    for (const std::string& l : lines) {
+        text += l;
+        text += '\n';
+    }
+    return read(Cursor(text), karts, from);
 }
 
 } // namespace keyvale

@@ -12,9 +12,12 @@
 
 namespace keyvale {
 
-// Builds the card text lines of the table (without the two check lines).
-// Line breaks inside one-line fields are written as spaces, so the text always
-// reads back to a table of the same shape.
+// The card text of the table (without the two check lines), every line
+// followed by a line feed. Line breaks inside one-line fields are written as
+// spaces, so the text always reads back to a table of the same shape.
+std::string joinedCardText(const karts_t& karts);
+
+// The same text as a list of lines.
 std::vector<std::string> buildCardText(const karts_t& karts);
 
 // Why a card text could not be read; `line` counts from 1 in the given lines.
@@ -23,14 +26,28 @@ struct CardTextError {
     std::string reason;
 };
 
-// Reads the card text lines into a table. On failure returns the error and
-// leaves `karts` empty: nothing of a damaged text is shown or saved.
-// Besides the layout's own rules, section ids must run 1..N in table order,
-// since every later lookup finds a section by its id.
-std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts);
+// Where a card text comes from, which decides how much the reader forgives.
+enum class CardTextFrom {
+    // A card file: the section count is read leniently (anything but a number
+    // counts as 0) and lines after the last section are ignored.
+    kCardFile,
+    // Text a user hands in to be saved: only what the writer could have
+    // written. The section count must be in the writer's own form, and
+    // nothing may follow the last section.
+    kUser,
+};
 
-// The same, moving the text out of lines that are no longer needed.
-std::optional<CardTextError> readCardText(std::vector<std::string>&& lines, karts_t& karts);
+// Reads the card text into a table. On failure returns the error and leaves
+// `karts` empty: nothing of a damaged text is shown or saved. Besides the
+// layout's own rules, section ids must run 1..N in table order, since every
+// later lookup finds a section by its id. The text is read in place, line by
+// line; the table is all that is made from it.
+std::optional<CardTextError> readCardText(std::string_view text, karts_t& karts,
+                                          CardTextFrom from = CardTextFrom::kCardFile);
+
+// The same for text already split into lines.
+std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts,
+                                          CardTextFrom from = CardTextFrom::kCardFile);
 
 // A signed 32-bit decimal number: an optional sign and digits, nothing else.
 std::optional<std::int32_t> parseStrictInt32(std::string_view s);

@@ -3,18 +3,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace keyvale {
 
 // A fresh check text: three MD5 digests (hex) of random numbers below 999999.
 std::string makeCheckText();
 
-// Puts the check text and, in front of it, its digest ahead of the card text lines.
-void prependCheckLines(std::vector<std::string>& lines);
+// Fresh check lines: the digest of a fresh check text, then the text, each
+// followed by a line feed.
+std::string makeCheckLines();
 
-// True when line 1 is the hex MD5 of line 2; then both are removed.
-// Fewer than two lines fail. On failure the lines are left as they were.
-bool verifyAndStripCheckLines(std::vector<std::string>& lines);
+// True when line 1 of the text is the hex MD5 of line 2; then both are
+// removed, in place. Fewer than two lines fail. On failure the text is left
+// as it was.
+bool verifyAndStripCheckLines(std::string& text);
 
 } // namespace keyvale

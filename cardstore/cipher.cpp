@@ -16,7 +16,8 @@ using KeyBytes = std::array<std::array<std::uint8_t, 8>, 8>;
 KeyBytes keyBytes(const KeyTable& key) {
     KeyBytes b{};
     for (std::size_t w = 0; w < 8; ++w)
-        for (std::size_t j = 0; j < 8; ++j) b[w][j] = static_cast<std::uint8_t>(key[w] >> (8 * j));
+        for (std::size_t j = 0; j < 8; ++j)
+            b[w][j] = static_cast<std::uint8_t>(key[w] >> (8 * j));
     return b;
 }
 
@@ -54,19 +55,27 @@ KeyTable deriveKeyTable(std::string_view password) {
     return key;
 }
 
+void encipherInPlace(std::string& text, const KeyTable& key) {
+    text.resize((text.size() / 8 + 1) * 8, '\0');
+    xorBlocks(text.data(), text.size(), key);
+}
+
+void decipherInPlace(std::string& bytes, const KeyTable& key) {
+    if (bytes.size() % 8 != 0) throw std::invalid_argument("length is not a multiple of 8");
+    xorBlocks(bytes.data(), bytes.size(), key);
+    const auto last = bytes.find_last_not_of('\0');
+    bytes.resize(last == std::string::npos ? 0 : last + 1);
+}
+
 std::string encipher(std::string_view text, const KeyTable& key) {
     std::string out(text);
-    out.resize((text.size() / 8 + 1) * 8, '\0');
-    xorBlocks(out.data(), out.size(), key);
+    encipherInPlace(out, key);
     return out;
 }
 
 std::string decipher(std::string_view bytes, const KeyTable& key) {
-    if (bytes.size() % 8 != 0) throw std::invalid_argument("length is not a multiple of 8");
     std::string out(bytes);
-    xorBlocks(out.data(), out.size(), key);
-    const auto last = out.find_last_not_of('\0');
-    out.resize(last == std::string::npos ? 0 : last + 1);
+    decipherInPlace(out, key);
     return out;
 }
 

@@ -27,4 +27,8 @@ std::string encipher(std::string_view text, const KeyTable& key);
 // The input length must be a multiple of 8.
 std::string decipher(std::string_view bytes, const KeyTable& key);
 
+// The same two, in the string itself: no second copy of a large text.
+void encipherInPlace(std::string& text, const KeyTable& key);
+void decipherInPlace(std::string& bytes, const KeyTable& key);
+
 } // namespace keyvale

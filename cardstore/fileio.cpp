@@ -1,26 +1,33 @@
 #include "cardstore/fileio.h"
 
 #include "cardstore/ioerror.h"
+#include "cardstore/safefile_testing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace keyvale {
 
-IoError IoError::fromErrno(const std::string& path, int err) {
-    return IoError(path, std::strerror(err));
+namespace {
+
+PathFault pathFault;
+
+bool faulted(PathCall call, const std::string& path) {
+    if (pathFault.path.empty() || pathFault.call != call || pathFault.path != path) return false;
+    errno = pathFault.error;
+    return true;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+std::string tooLarge() {
+    return "larger than " + std::to_string(kMaxReadBytes >> 20) +
+           " MiB, far beyond any card file; it is not read";
 }
 
-std::string readAll(int fd, const std::string& name) {
-    std::string out;
+// Appends what is left on the descriptor to `out`, never past the limit.
+void readRest(int fd, const std::string& name, std::string& out) {
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -28,23 +35,107 @@ std::string readAll(int fd, const std::string& name) {
             if (errno == EINTR) continue;
             throw IoError::fromErrno(name, errno);
         }
-        if (n == 0) break;
+        if (n == 0) return;
+        if (out.size() + static_cast<std::size_t>(n) > kMaxReadBytes)
+            throw IoError(name, tooLarge());
         out.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+} // namespace
+
+IoError IoError::fromErrno(const std::string& path, int err) {
+    return IoError(path, std::strerror(err));
+}
+
+void setPathFaultForTesting(const PathFault& fault) {
+    pathFault = fault;
+}
+
+int statPath(const std::string& path, struct stat& st, bool followLinks) {
+    if (faulted(PathCall::kStat, path)) return -1;
+    return followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+}
+
+int unlinkPath(const std::string& path) {
+    if (faulted(PathCall::kUnlink, path)) return -1;
+    return ::unlink(path.c_str());
+}
+
+int renamePath(const std::string& from, const std::string& to) {
+    if (faulted(PathCall::kRename, to)) return -1;
+    return ::rename(from.c_str(), to.c_str());
+}
+
+std::optional<struct stat> statIfExists(const std::string& path, bool followLinks) {
+    struct stat st {};
+    if (statPath(path, st, followLinks) == 0) return st;
+    if (errno == ENOENT) return std::nullopt;
+    throw IoError::fromErrno(path, errno);
+}
+
+bool fileExists(const std::string& path) {
+    return !path.empty() && statIfExists(path, true).has_value();
+}
+
+std::string describeFileType(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return "a regular file";
+    case S_IFDIR:
+        return "a folder";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFLNK:
+        return "a symbolic link";
+    default:
+        return "not a regular file";
+    }
+}
+
+std::string readAll(int fd, const std::string& name) {
+    std::string out;
+    struct stat st {};
+    // A regular file tells its size: one allocation of the right size.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) throw IoError(name, tooLarge());
+        out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    }
+    readRest(fd, name, out);
     return out;
 }
 
-std::string readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IoError::fromErrno(path, errno);
+FileContent readRegularFile(const std::string& path, bool followLinks) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ELOOP && !followLinks)
+            throw IoError(path, "a symbolic link, not a regular file");
+        throw IoError::fromErrno(path, errno);
+    }
     try {
-        std::string out = readAll(fd, path);
+        FileContent f{{}, {}};
+        if (::fstat(fd, &f.st) != 0) throw IoError::fromErrno(path, errno);
+        if (!S_ISREG(f.st.st_mode))
+            throw IoError(path, describeFileType(f.st.st_mode) + ", not a regular file");
+        f.bytes = readAll(fd, path);
         ::close(fd);
-        return out;
+        return f;
     } catch (...) {
         ::close(fd);
         throw;
     }
+}
+
+std::string readWholeFile(const std::string& path) {
+    return readRegularFile(path).bytes;
 }
 
 } // namespace keyvale

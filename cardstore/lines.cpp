@@ -4,20 +4,37 @@
 
 namespace keyvale {
 
+std::optional<std::string_view> LineCursor::next() {
+    if (rest_.empty()) return std::nullopt;
+    // A plain byte loop: find_first_of with a set of two searches the set for every byte.
+    const char* const start = rest_.data();
+    const char* const end = start + rest_.size();
+    const char* p = start;
+    while (p != end && *p != '\n' && *p != '\r')
+        ++p;
+    const std::string_view line(start, static_cast<std::size_t>(p - start));
+    if (p != end) {
+        if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;
+        ++p;
+    }
+    rest_ = std::string_view(p, static_cast<std::size_t>(end - p));
+    ++taken_;
+    return line;
+}
+
+std::size_t countLines(std::string_view text) {
+    LineCursor c(text);
+    while (c.next()) {
+    }
+    return c.lineNo() - 1;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    // A plain byte loop: find_first_of with a set of two searches the set for every byte.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const char* start = p;
-    for (; p != end; ++p) {
-        if (*p != '\n' && *p != '\r') continue;
-        lines.emplace_back(start, p);
-        if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;
-        start = p + 1;
-    }
-    if (start != end) lines.emplace_back(start, end);
+    LineCursor c(text);
+    while (const auto line = c.next())
+        lines.emplace_back(*line);
     return lines;
 }
 
@@ -29,6 +46,17 @@ std::string joinLines(const std::vector<std::string>& lines) {
     out.reserve(total);
     for (const auto& l : lines) {
         out += l;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string normaliseLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    LineCursor c(text);
+    while (const auto line = c.next()) {
+        out += *line;
         out += '\n';
     }
     return out;

@@ -1,10 +1,14 @@
 #include "cardstore/safefile.h"
 
+#include "cardstore/fileio.h"
 #include "cardstore/ioerror.h"
 #include "cardstore/safefile_testing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +19,13 @@ namespace {
 
 WriteFault writeFault;
 int writeCalls = 0;
+
+// mkostemp replaces these six characters with letters and digits.
+constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempRandomChars = kTempSuffix.size() - kTempMark.size();
+// A temporary file this old belongs to no save that is still running.
+constexpr std::time_t kStaleSeconds = 10 * 60;
 
 ssize_t writeSome(int fd, const char* p, std::size_t n) {
     if (writeFault.maxChunk > 0 && n > writeFault.maxChunk) n = writeFault.maxChunk;
@@ -33,16 +44,31 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The file a symbolic link leads to, so that the link survives the rename and
 // the file where the user keeps it gets the new bytes; `path` itself otherwise.
 std::string resolvedTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    const auto st = statIfExists(path, false);
+    if (!st || !S_ISLNK(st->st_mode)) return path;
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return path;
     std::string target(real);
     std::free(real);
     return target;
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + kTempSuffix.size() || !entry.starts_with(name)) return false;
+    entry.remove_prefix(name.size());
+    if (!entry.starts_with(kTempMark)) return false;
+    entry.remove_prefix(kTempMark.size());
+    return entry.size() == kTempRandomChars && std::all_of(entry.begin(), entry.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
 }
 
 } // namespace
@@ -52,16 +78,19 @@ void setWriteFaultForTesting(const WriteFault& fault) {
     writeCalls = 0;
 }
 
-void replaceFileSafely(const std::string& path, std::string_view bytes) {
+void replaceFileSafely(const std::string& path, std::string_view bytes,
+                       std::optional<FileOwner> owner) {
     if (path.empty()) throw IoError(path, "no file name given");
     const std::string target = resolvedTarget(path);
     mode_t mode = 0600;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (const auto old = statIfExists(target, true)) {
+        mode = old->st_mode & 07777;
+        if (!owner) owner = FileOwner{old->st_uid, old->st_gid};
+    }
 
     // The temporary file sits beside the target so that the rename stays on
     // one file system and is atomic.
-    std::string tmp = target + ".tmp-XXXXXX";
+    std::string tmp = target + std::string(kTempSuffix);
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) throw IoError::fromErrno(path, errno);
 
@@ -71,6 +100,10 @@ void replaceFileSafely(const std::string& path, std::string_view bytes) {
         throw IoError::fromErrno(path, err);
     };
 
+    // A user's own file saved by root stays the user's. Where the process may
+    // not give the file away, it stays the process's: that is no failure.
+    // The owner goes first, since changing it may clear set-id bits.
+    if (owner && ::fchown(fd, owner->uid, owner->gid) != 0 && errno != EPERM) failWith(errno);
     if (::fchmod(fd, mode) != 0) failWith(errno);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -89,7 +122,7 @@ void replaceFileSafely(const std::string& path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (renamePath(tmp, target) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
@@ -100,6 +133,30 @@ void replaceFileSafely(const std::string& path, std::string_view bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    std::string target;
+    try {
+        target = resolvedTarget(path);
+    } catch (const IoError&) {
+        return;
+    }
+    const std::string dir = directoryOf(target);
+    const std::string name = nameOf(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTemporaryOf(e->d_name, name)) continue;
+        struct stat st {};
+        // lstat: a link or anything else of that name is never followed or removed.
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (now - st.st_mtime < kStaleSeconds) continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 } // namespace keyvale

@@ -8,7 +8,7 @@ namespace keyvale::cli {
 // file can still be looked into; the exit status tells.
 int runCat(const Invocation& inv) {
     const OpenedCard card = openCard(inv);
-    writeOut(joinLines(card.text));
+    writeOut(normaliseLineEnds(card.text));
     readTable(card.text);
     return kExitOk;
 }

@@ -4,9 +4,7 @@
 #include "cardstore/ioerror.h"
 #include "cli/password.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace keyvale::cli {
 
@@ -29,13 +27,13 @@ CardKey askNewKey(const Invocation& inv, CardFormat format) {
 }
 
 OpenedCard openCard(const Invocation& inv) {
-    // A file that cannot be read is reported before anyone types a password for it.
-    if (::access(inv.cardPath.c_str(), R_OK) != 0) throw IoError::fromErrno(inv.cardPath, errno);
-
+    // A file that cannot be read (or is no regular file) is reported before
+    // anyone types a password for it.
+    std::string bytes = readCardBytes(inv.cardPath);
     std::string password = askPassword(inv);
     std::optional<OpenedCard> card;
     try {
-        card = readCard(inv.cardPath, password);
+        card = decodeCard(std::move(bytes), password);
     } catch (...) {
         wipe(password);
         throw;
@@ -45,7 +43,7 @@ OpenedCard openCard(const Invocation& inv) {
     return std::move(*card);
 }
 
-karts_t readTable(const std::vector<std::string>& text) {
+karts_t readTable(std::string_view text) {
     karts_t karts;
     if (readCardText(text, karts)) throw Exit(kExitUnreadable, kCardFileMessage);
     return karts;

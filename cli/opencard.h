@@ -15,13 +15,14 @@ namespace keyvale::cli {
 // Throws Exit when it is empty.
 CardKey askNewKey(const Invocation& inv, CardFormat format);
 
-// Asks for the password and opens the card file in whichever format it is.
-// Throws IoError when the file cannot be read, Exit when the password is
-// empty or the file does not open with it.
+// Reads the card file, then asks for the password and opens it in whichever
+// format it is. Throws IoError when the file cannot be read (before any
+// password is asked), Exit when the password is empty or the file does not
+// open with it.
 OpenedCard openCard(const Invocation& inv);
 
 // The table of a checked card text. Throws Exit when the text does not read.
-karts_t readTable(const std::vector<std::string>& text);
+karts_t readTable(std::string_view text);
 
 // Writes to stdout as it stands.
 void writeOut(std::string_view bytes);

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file(reinterpret_cast<const char*>(data) + 1 + passwordLength,
                                 size - 1 - passwordLength);
 
-    std::optional<std::vector<std::string>> text;
+    std::optional<std::string> text;
     try {
-        text = keyvale::decodeCardFile(file, keyvale::deriveKeyTable(password));
+        text = keyvale::decodeCardFile(std::string(file), keyvale::deriveKeyTable(password));
     } catch (const std::invalid_argument&) {
         return 0;
     }

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Anything the magic does not mark goes to the old reader, which has its own target.
     if (!keyvale::isStrongCardFile(file)) return 0;
 
-    const auto opened = keyvale::decodeCard(file, password);
+    const auto opened = keyvale::decodeCard(std::string(file), password);
     if (!opened) return 0;
     if (opened->key.format() != keyvale::CardFormat::Strong) std::abort();
     // What opened seals again under the same key and opens to the same text.
-    const std::string again = keyvale::encodeCard(opened->text, opened->key);
+    const std::string again = keyvale::encodeCardText(opened->text, opened->key);
     const auto reopened = keyvale::decodeCard(again, password);
     if (!reopened || reopened->text != opened->text) std::abort();
 

@@ -13,7 +13,9 @@ namespace keyvale {
 // and the tree shows every section at most once.
 inline void checkReadTable(const karts_t& karts) {
     karts_t again;
-    if (readCardText(buildCardText(karts), again) || again != karts) std::abort();
+    // What the program writes is what a user may hand back in.
+    if (readCardText(joinedCardText(karts), again, CardTextFrom::kUser) || again != karts)
+        std::abort();
     std::vector<bool> seen(karts.size());
     for (const TreeLine& t : treeOrder(karts)) {
         if (t.index >= karts.size() || seen[t.index]) std::abort();

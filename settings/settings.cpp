@@ -55,16 +55,18 @@ std::string SettingsError::message() const {
 }
 
 SettingsRead readSettings(const std::string& path) {
-    const std::vector<std::string> lines = splitLines(readWholeFile(path));
+    const std::string text = readWholeFile(path);
+    // Only the first six lines are ever looked at, in place.
+    LineCursor lines(text);
     SettingsRead r;
-    if (!lines.empty()) r.dbPath = lines[0];
+    if (const auto first = lines.next()) r.dbPath = *first;
     for (int i = 0; i < kNumberCount; ++i) {
         const int lineNo = i + 2;
         std::optional<SettingsError::Reason> bad;
-        if (static_cast<std::size_t>(lineNo) > lines.size())
-            bad = SettingsError::kMissing;
+        if (const auto line = lines.next())
+            bad = parseNumberLine(*line, r.numbers[i]);
         else
-            bad = parseNumberLine(lines[lineNo - 1], r.numbers[i]);
+            bad = SettingsError::kMissing;
         if (bad) {
             r.error = SettingsError{path, lineNo, *bad};
             break;

@@ -40,7 +40,8 @@ struct SettingsRead {
     std::optional<SettingsError> error;
 };
 
-// Reads the settings file. Throws IoError when it cannot be opened or read.
+// Reads the settings file. Throws IoError when it cannot be opened or read,
+// or is not a regular file of at most kMaxReadBytes (a FIFO fails at once).
 SettingsRead readSettings(const std::string& path);
 
 // Writes the six lines, replacing the file safely. Throws IoError.

@@ -71,6 +71,25 @@ TEST_F(SafeReplace, ModeIsKeptOrOwnerOnly) {
     EXPECT_EQ(readWholeFile(target), "replaced");
 }
 
+// A file of another user, replaced by root, stays that user's; a new file may
+// be given an owner. Only root may give files away.
+TEST_F(SafeReplace, OwnerAndGroupAreKeptOrGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give files away";
+    writeFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+    replaceFileSafely(target, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+
+    const std::string fresh = dir.file("fresh");
+    replaceFileSafely(fresh, "new", FileOwner{5151, 5252});
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 5151u);
+    EXPECT_EQ(st.st_gid, 5252u);
+}
+
 TEST_F(SafeReplace, PathWithoutDirectoryPart) {
     const std::string cwd = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);

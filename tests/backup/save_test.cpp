@@ -10,7 +10,10 @@
 #include "cardstore/save.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
@@ -67,6 +70,7 @@ protected:
     TempDir dir;
     CardPaths paths = splitCardPath(dir.file("cards.kvn"));
     KeyTable key = deriveKeyTable("пароль");
+    void TearDown() override { setPathFaultForTesting({}); }
 };
 
 TEST_F(Save, NewCardFileReadsBackAndIsOwnerOnly) {
@@ -98,15 +102,125 @@ TEST_F(Save, SecondSaveArchivesThePreviousFileAndKeepsPermissions) {
     EXPECT_EQ(tableIn(restored, key), first);
 }
 
-TEST_F(Save, AllArchiveNamesTakenStillSavesTheCardFile) {
+TEST_F(Save, AllArchiveNamesTakenStillSavesTheCardFileAndFreesOne) {
     saveCard(sampleTable(2, 1), key, paths);
+    const std::string previous = readWholeFile(paths.dbPath);
     for (int n = 1; n <= 3; ++n)
         writeFile(archivePath(paths, n), "archive " + std::to_string(n));
     const karts_t karts = sampleTable(3, 2);
     saveCard(karts, key, paths);
     EXPECT_EQ(tableIn(paths.dbPath, key), karts);
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ(readWholeFile(archivePath(paths, n)), "archive " + std::to_string(n));
+    // None of them is an archive of this card file: the ring starts again at lb1.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb1.zip", "lb3.zip"}));
+    EXPECT_TRUE(readWithPython(archivePath(paths, 1)).entries.at(0).data == previous);
+    EXPECT_EQ(readWholeFile(archivePath(paths, 3)), "archive 3");
+}
+
+// Saving again after the card file could not be written (a full disk, then
+// a retry at close) makes no further archive: the version before stays.
+TEST_F(Save, FailedRetriesKeepTheOlderVersion) {
+    const karts_t v1 = sampleTable(3, 1), v2 = sampleTable(4, 2), v3 = sampleTable(5, 3);
+    saveCard(v1, key, paths);
+    const std::string v1Bytes = readWholeFile(paths.dbPath);
+    saveCard(v2, key, paths);
+    const std::string v2Bytes = readWholeFile(paths.dbPath);
+    setPathFaultForTesting({.call = PathCall::kRename, .path = paths.dbPath, .error = ENOSPC});
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(saveCard(v3, key, paths), IoError) << "attempt " << attempt;
+    setPathFaultForTesting({});
+    EXPECT_TRUE(readWholeFile(paths.dbPath) == v2Bytes);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb1.zip", "lb2.zip"}));
+    EXPECT_TRUE(readWithPython(archivePath(paths, 1)).entries.at(0).data == v1Bytes);
+    EXPECT_TRUE(readWithPython(archivePath(paths, 2)).entries.at(0).data == v2Bytes);
+
+    saveCard(v3, key, paths);
+    EXPECT_EQ(tableIn(paths.dbPath, key), v3);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb1.zip", "lb2.zip"}));
+}
+
+// A card file that is no regular file is refused at once, before the ring is
+// touched: a FIFO would block the save for ever, a device fill the memory.
+TEST_F(Save, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(paths.dbPath.c_str(), 0600), 0);
+    try {
+        saveCard(sampleTable(1, 1), key, paths);
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.path(), paths.dbPath);
+        EXPECT_EQ(e.reason(), "a FIFO, not a regular file");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"cards.kvn"});
+}
+
+TEST_F(Save, SomethingElseAtAnArchiveNameLeavesTheCardFileAsItWas) {
+    saveCard(sampleTable(2, 1), key, paths);
+    const std::string before = readWholeFile(paths.dbPath);
+    std::filesystem::create_directory(archivePath(paths, 2));
+    try {
+        saveCard(sampleTable(3, 2), key, paths);
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.path(), archivePath(paths, 2));
+    }
+    EXPECT_TRUE(readWholeFile(paths.dbPath) == before);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb2.zip"}));
+}
+
+// Temporary files that killed saves left beside the card file and the
+// archives go at the next save: only our exact names, only regular files of
+// this user, only when untouched for ten minutes.
+TEST_F(Save, StaleTemporaryFilesOfKilledSavesAreRemoved) {
+    saveCard(sampleTable(2, 1), key, paths);
+    const std::time_t old = std::time(nullptr) - 11 * 60;
+    auto make = [&](const std::string& name, std::time_t when) {
+        writeFile(dir.file(name), "left behind");
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    make("cards.kvn.tmp-Ab3xZ9", old);
+    make("lb1.zip.tmp-q1W2e3", old);
+    make("lb3.zip.tmp-000000", old);
+    make("cards.kvn.tmp-Fresh1", std::time(nullptr) - 60); // may be a save running now
+    make("cards.kvn.tmp-ab3", old);                        // not our pattern
+    make("cards.kvn.tmp-Ab3xZ9x", old);
+    make("cards.kvn.tmp-Ab3x.9", old);
+    make("other.kvn.tmp-Ab3xZ9", old); // another card file's
+    make("target", old);
+    std::filesystem::create_symlink("target", dir.file("cards.kvn.tmp-Link01"));
+    std::filesystem::create_directory(dir.file("cards.kvn.tmp-Dir001"));
+    std::vector<std::string> kept = {"cards.kvn.tmp-Fresh1",  "cards.kvn.tmp-ab3",
+                                     "cards.kvn.tmp-Ab3xZ9x", "cards.kvn.tmp-Ab3x.9",
+                                     "other.kvn.tmp-Ab3xZ9",  "target",
+                                     "cards.kvn.tmp-Link01",  "cards.kvn.tmp-Dir001"};
+    if (::geteuid() == 0) {
+        // Another user's file of our pattern is not ours to remove.
+        make("cards.kvn.tmp-Other1", old);
+        ASSERT_EQ(::lchown(dir.file("cards.kvn.tmp-Other1").c_str(), 4242, 4242), 0);
+        kept.push_back("cards.kvn.tmp-Other1");
+    }
+    saveCard(sampleTable(3, 2), key, paths);
+    kept.insert(kept.end(), {"cards.kvn", "lb1.zip"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.names(), kept);
+    EXPECT_EQ(readWholeFile(dir.file("target")), "left behind");
+}
+
+// A card file of another user, saved by root (a recovery with sudo), stays
+// that user's, and so does the archive of it.
+TEST_F(Save, OwnerAndGroupAreKeptAndGivenToTheArchive) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give files away";
+    saveCard(sampleTable(2, 1), key, paths);
+    ASSERT_EQ(::chown(paths.dbPath.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(::chmod(paths.dbPath.c_str(), 0640), 0);
+    saveCard(sampleTable(3, 2), key, paths);
+    for (const std::string& path : {paths.dbPath, archivePath(paths, 1)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4242u) << path;
+        EXPECT_EQ(st.st_gid, 4343u) << path;
+    }
+    EXPECT_EQ(modeOf(paths.dbPath), 0640u);
+    EXPECT_EQ(modeOf(archivePath(paths, 1)), 0600u);
 }
 
 TEST_F(Save, BackslashIsPartOfTheFileNameOnDisk) {
@@ -176,6 +290,7 @@ protected:
         oldBytes = readWholeFile(paths.dbPath);
     }
     void TearDown() override {
+        setPathFaultForTesting({});
         setWriteFaultForTesting({});
         ::chmod(dir.path().c_str(), 0700);
     }

@@ -38,7 +38,7 @@ TEST(StrongSave, StaysStrongAndTheArchiveHoldsThePreviousStrongBytes) {
 
     const auto opened = decodeCard(second, "пароль");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->text, buildCardText(table));
+    EXPECT_EQ(opened->text, joinedCardText(table));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "zipcheck.h"
 
 #include "cardstore/backup.h"
+#include "cardstore/fileio.h"
 #include "support/tempdir.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <random>
@@ -72,6 +74,52 @@ TEST_P(ZipEntry, ReadersSeeOneEntryAsWritten) {
     EXPECT_EQ(e.commentLength, 0);
     EXPECT_EQ(e.dateTime, c.dateTime);
     EXPECT_EQ(e.unixMode, 0100600) << "an unpacked card file is for its owner only";
+
+    // The ring's own reader sees the same entry.
+    const std::string zip = zipSingleEntry(c.name, c.data, c.mtime);
+    const auto entry = parseZipSingleEntry(zip);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, c.name);
+    EXPECT_EQ(zipEntryData(*entry), c.data);
+}
+
+// The ring tells its own archives by reading them back: only an intact
+// one-entry archive counts, whoever wrote it.
+TEST(ZipReader, OnlyAnIntactSingleEntryArchiveReads) {
+    TempDir dir;
+    const std::string data = repeatedText(5000);
+    const std::string ours = zipSingleEntry("cards.kvn", data, 1700000000);
+    ASSERT_EQ(zipEntryData(*parseZipSingleEntry(ours)), data);
+
+    // Written by Python's zipfile: with an archive comment, and with two entries.
+    const std::string one = dir.file("one.zip"), two = dir.file("two.zip");
+    const std::string script =
+        std::string(KEYVALE_PYTHON3) +
+        " -c 'import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr(\"cards.kvn\", \"abc\" * 999); z.comment = b\"note\"\n"
+        "with zipfile.ZipFile(sys.argv[2], \"w\") as z:\n"
+        "    z.writestr(\"cards.kvn\", \"a\"); z.writestr(\"more\", \"b\")' " +
+        one + " " + two;
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    const auto foreign = parseZipSingleEntry(readWholeFile(one));
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->name, "cards.kvn");
+    std::string abc;
+    for (int i = 0; i < 999; ++i)
+        abc += "abc";
+    EXPECT_EQ(zipEntryData(*foreign), abc);
+    EXPECT_FALSE(parseZipSingleEntry(readWholeFile(two))) << "two entries";
+
+    std::string flipped = ours;
+    flipped[40] ^= 1; // inside the deflated data
+    const auto damaged = parseZipSingleEntry(flipped);
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(zipEntryData(*damaged));
+    for (const std::string& bad :
+         {std::string(), std::string("PK"), ours.substr(0, ours.size() - 1), ours.substr(1),
+          std::string(100, '\0')})
+        EXPECT_FALSE(parseZipSingleEntry(bad)) << bad.size() << " bytes";
 }
 
 const std::time_t kOddSecond = [] {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace keyvale {
 namespace {
@@ -63,10 +65,11 @@ TEST_F(CardFile, RandomTablesSurviveAWriteAndARead) {
 TEST_F(CardFile, OpensAFileWrittenElsewhere) {
     const auto text = readCardFile(KEYVALE_TEST_DATA "/example.kvn", key);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, (Lines{"2",      "Почта",   "1:0",       "2",   "Логин", "ivan",
-                            "0",      "Телефон", "123-45-67", "1",   "2",     "первая строка",
-                            "вторая", "1",       "Работа",    "2:1", "1",     "Офис",
-                            "",       "0",       "0",         "0"}));
+    EXPECT_EQ(splitLines(*text),
+              (Lines{"2",      "Почта",   "1:0",       "2",   "Логин", "ivan",
+                     "0",      "Телефон", "123-45-67", "1",   "2",     "первая строка",
+                     "вторая", "1",       "Работа",    "2:1", "1",     "Офис",
+                     "",       "0",       "0",         "0"}));
     EXPECT_FALSE(readCardFile(KEYVALE_TEST_DATA "/example.kvn", deriveKeyTable("ключ 124")));
 }
 
@@ -113,7 +116,7 @@ TEST_F(CardFile, DamageAfterTheCheckLinesReachesTheReader) {
     bytes[idLine + 1] ^= ':' ^ ';';
     const auto text = decodeCardFile(bytes, key);
     ASSERT_TRUE(text);
-    EXPECT_EQ((*text)[2], "1;0");
+    EXPECT_EQ(splitLines(*text)[2], "1;0");
     karts_t karts;
     EXPECT_TRUE(readCardText(*text, karts));
 }
@@ -129,6 +132,35 @@ TEST_F(CardFile, PartialBlockOrMissingFileIsAnIoErrorNamingThePath) {
             EXPECT_EQ(e.path(), path);
             EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
             EXPECT_FALSE(e.reason().empty());
+        }
+    }
+}
+
+// Nothing but a regular file of a sane size is read: a FIFO would block for
+// ever, a device or a huge sparse file would fill the memory.
+TEST_F(CardFile, SpecialAndOversizedFilesAreRefusedAtOnce) {
+    const std::string fifo = dir.file("fifo.kvn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = dir.file("sparse.kvn");
+    writeBytes(sparse, "");
+    std::filesystem::resize_file(sparse, kMaxReadBytes + 8);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "a FIFO, not a regular file"},
+        {"/dev/zero", "a character device, not a regular file"},
+        {"/dev/urandom", "a character device, not a regular file"},
+        {dir.path().string(), "a folder, not a regular file"},
+        {sparse, "larger than 256 MiB, far beyond any card file; it is not read"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readCardFile(c.path, key);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.reason(), c.reason);
         }
     }
 }

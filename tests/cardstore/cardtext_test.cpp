@@ -1,4 +1,5 @@
 #include "cardstore/cardtext.h"
+#include "cardstore/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadCardText, testing::ValuesIn(kReadCases), [](
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// Text a user hands in must be what the writer could have written; the same
+// text from a card file is read as the program always read it.
+TEST(CardTextFromAUser, OnlyTheWritersOwnTextIsTaken) {
+    const std::string example = joinLines(kWorkedExampleText);
+    karts_t karts;
+    ASSERT_FALSE(readCardText(example, karts, CardTextFrom::kUser));
+    EXPECT_EQ(karts, workedExample());
+    ASSERT_FALSE(readCardText("0\n", karts, CardTextFrom::kUser));
+    EXPECT_TRUE(karts.empty());
+
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t failLine;
+    } cases[] = {
+        {"a word", "hello\n", 1},
+        {"a password file", "root:x:0:0:root:/root:/bin/bash\n", 1},
+        {"a byte-order mark", "\xEF\xBB\xBF" + example, 1},
+        {"a leading blank", " " + example, 1},
+        {"a trailing blank", "2 " + example.substr(1), 1},
+        {"a plus sign", "+" + example, 1},
+        {"a leading zero", "0" + example, 1},
+        {"beyond 32 bits", "2147483648\n", 1},
+        {"an empty first line", "\n0\n", 1},
+        {"random bytes", std::string("\x93\x01\xfe\n\x7f", 5), 1},
+        {"a line after the last section", example + "more\n", 23},
+        {"an empty line after the last section", example + "\n", 23},
+        {"notes cut short", joinLines({"1", "s", "1:0", "0", "2", "x"}), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        karts = workedExample();
+        const auto error = readCardText(c.text, karts, CardTextFrom::kUser);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->line, c.failLine) << error->reason;
+        EXPECT_TRUE(karts.empty());
+    }
+    // The card file reader keeps its lenient first line and its tolerance of
+    // what follows the last section.
+    EXPECT_FALSE(readCardText("hello\n", karts));
+    EXPECT_FALSE(readCardText(example + "more\n", karts));
+    EXPECT_EQ(karts, workedExample());
+}
+
+TEST(CardText, JoinedTextIsTheLinesEachEndedByALineFeed) {
+    EXPECT_EQ(joinedCardText(workedExample()), joinLines(kWorkedExampleText));
+    EXPECT_EQ(joinedCardText({}), "0\n");
+}
 
 TEST(StrictNumber, AcceptsOnlyASignAndDigitsWithinThirtyTwoBits) {
     EXPECT_EQ(parseStrictInt32("0"), 0);

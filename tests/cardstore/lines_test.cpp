@@ -28,8 +28,20 @@ TEST(Lines, SplitByTheLineRule) {
         {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
         {"строка\r\nещё", {"строка", "ещё"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(splitLines(c.text), c.lines) << testing::PrintToString(c.text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(splitLines(c.text), c.lines);
+        EXPECT_EQ(countLines(c.text), c.lines.size());
+        EXPECT_EQ(normaliseLineEnds(c.text), joinLines(c.lines));
+        // The cursor numbers its lines and leaves the rest of the text untouched.
+        LineCursor cursor(c.text);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(cursor.lineNo(), i + 1);
+            EXPECT_EQ(cursor.next(), c.lines[i]);
+        }
+        EXPECT_TRUE(cursor.atEnd());
+        EXPECT_EQ(cursor.next(), std::nullopt);
+    }
 }
 
 TEST(Lines, JoinEndsEveryLineWithLineFeed) {

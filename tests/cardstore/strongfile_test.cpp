@@ -178,13 +178,13 @@ TEST(CardKey, OldFileToStrongAndBackKeepsTheTable) {
     const auto opened = decodeCard(old, "старый");
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->key.format(), CardFormat::Legacy);
-    const std::string strong = encodeCard(opened->text, CardKey::strong("новый", kQuick));
+    const std::string strong = encodeCardText(opened->text, CardKey::strong("новый", kQuick));
     EXPECT_FALSE(decodeCard(strong, "старый"));
     const auto fromStrong = decodeCard(strong, "новый");
     ASSERT_TRUE(fromStrong);
     EXPECT_EQ(fromStrong->text, opened->text);
 
-    const std::string back = encodeCard(fromStrong->text, CardKey::legacy("третий"));
+    const std::string back = encodeCardText(fromStrong->text, CardKey::legacy("третий"));
     EXPECT_EQ(cardFormatOf(back), CardFormat::Legacy);
     const auto fromBack = decodeCard(back, "третий");
     ASSERT_TRUE(fromBack);

@@ -76,9 +76,19 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string in = dir.file("stdin");
-        if (standardInput) test::writeFile(in, *standardInput);
-        posix_spawn_file_actions_addopen(&actions, 0, standardInput ? in.c_str() : "/dev/null",
-                                         O_RDONLY, 0);
+        if (standardInput && !stdinIsPipe) test::writeFile(in, *standardInput);
+        int inPipe[2] = {-1, -1};
+        if (standardInput && stdinIsPipe) {
+            // Small enough for the pipe's buffer: written whole before the start.
+            if (::pipe2(inPipe, O_CLOEXEC) != 0 ||
+                ::write(inPipe[1], standardInput->data(), standardInput->size()) < 0)
+                throw std::runtime_error("pipe");
+            ::close(inPipe[1]);
+            posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, standardInput ? in.c_str() : "/dev/null",
+                                             O_RDONLY, 0);
+        }
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -99,6 +109,7 @@ protected:
         posix_spawnattr_destroy(&attr);
         ::close(pw[0]);
         ::close(pw[1]);
+        if (inPipe[0] >= 0) ::close(inPipe[0]);
         if (spawned != 0) throw std::runtime_error("cannot start " KEYVALE_CLI);
         int wstatus = 0;
         ::waitpid(pid, &wstatus, 0);
@@ -114,6 +125,8 @@ protected:
         return run({"--password-fd", "3", command, path}, passwordInput);
     }
 
+    // Standard input comes through a pipe instead of a file, as from gpg -d.
+    bool stdinIsPipe = false;
     test::TempDir dir;
     karts_t table;
     const std::string good = dir.file("my.kvn");
@@ -319,6 +332,93 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
     const std::string fresh = dir.file("new.kvn");
     EXPECT_EQ(run({"--password-fd", "3", "write", fresh}, kPassword + "\n", "2\nx\n").status, 3);
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// Only text the program itself could have written is saved: anything else
+// would save as an empty or a cut table, pushing good versions out of the ring.
+TEST_F(Cli, WriteTakesOnlyTextThatReadsStrictly) {
+    const std::string text = joinLines(buildCardText(table));
+    const std::string before = slurp(good);
+    const struct {
+        const char* what;
+        std::string input;
+        std::string line;
+    } cases[] = {
+        {"a word", "hello\n", "line 1"},
+        {"a password file", "root:x:0:0:root:/root:/bin/bash\n", "line 1"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + text, "line 1"},
+        {"a leading blank", " " + text, "line 1"},
+        {"a count too large for the table", "2147483648\n", "line 1"},
+        {"lines after the last section", text + "left over\n",
+         "line " + std::to_string(countLines(text) + 1)},
+        {"random bytes", std::string("\x01\x9f\xff\x00\n\x7f", 6), "line 1"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--password-fd", "3", "write", good}, kPassword + "\n", c.input);
+        EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("standard input: " + c.line + ": ", 0), 0u)
+            << c.what << ": " << r.err;
+        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
+    }
+    // The text cat prints goes back in whole, through a pipe too.
+    stdinIsPipe = true;
+    const Outcome w =
+        run({"--password-fd", "3", "write", good}, kPassword + "\n", withFd("cat", good).out);
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(withFd("cat", good).out, text);
+}
+
+// A FIFO or a device where a card file should be, or input beyond any card
+// file's size, fails at once with its name: nothing waits or fills the memory.
+TEST_F(Cli, SpecialFilesAndOversizedInputAreRefusedAtOnce) {
+    const std::string fifo = dir.file("fifo.kvn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = joinLines(buildCardText(table));
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        for (const char* command : {"cat", "ls"}) {
+            const Outcome r = withFd(command, path);
+            EXPECT_EQ(r.status, 1) << command << " " << path;
+            EXPECT_EQ(r.err.rfind("keyvale-cli: " + path + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        }
+        const Outcome w = run({"--password-fd", "3", "write", path}, kPassword + "\n", text);
+        EXPECT_EQ(w.status, 1) << path;
+        EXPECT_EQ(w.err.rfind("keyvale-cli: " + path + ": ", 0), 0u) << w.err;
+    }
+
+    // Standard input beyond the limit: a sparse file of 256 MiB and a byte.
+    const std::string huge = dir.file("huge.txt");
+    test::writeFile(huge, text);
+    std::filesystem::resize_file(huge, (std::size_t{256} << 20) + 1);
+    const std::string before = slurp(good);
+    int pw[2];
+    ASSERT_EQ(::pipe(pw), 0);
+    const std::string password = kPassword + "\n";
+    ASSERT_EQ(::write(pw[1], password.data(), password.size()),
+              static_cast<ssize_t>(password.size()));
+    ::close(pw[1]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = ::open(huge.c_str(), O_RDONLY);
+        const int err = ::open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || err < 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(err, 2);
+        ::dup2(pw[0], 3);
+        ::execl(KEYVALE_CLI, "keyvale-cli", "--password-fd", "3", "write", good.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pw[0]);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    const std::string err = slurp(dir.file("stderr"));
+    EXPECT_EQ(err.rfind("keyvale-cli: standard input: larger than 256 MiB", 0), 0u) << err;
+    EXPECT_EQ(slurp(good), before);
 }
 
 // ---- export and import ----

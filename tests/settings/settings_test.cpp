@@ -7,7 +7,9 @@
 #include "cardstore/safefile_testing.h"
 #include "support/tempdir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace keyvale::test {
 namespace {
@@ -102,6 +104,26 @@ TEST(ReadSettings, MissingFileIsAnIoError) {
         ADD_FAILURE() << "no error reported";
     } catch (const IoError& e) {
         EXPECT_EQ(e.path(), path);
+    }
+}
+
+// A FIFO, a device or a huge file in the settings file's place fails at once
+// with its name, instead of freezing the start or filling the memory.
+TEST(ReadSettings, OnlyARegularFileOfSaneSizeIsRead) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge");
+    writeFile(huge, "/data/cards.kvn\n240\n400\n160\n79\n79\n");
+    std::filesystem::resize_file(huge, kMaxReadBytes + 1);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), huge}) {
+        try {
+            readSettings(path);
+            ADD_FAILURE() << "no error reported for " << path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_FALSE(e.reason().empty());
+        }
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(ChangePassword, RefusalsThenSuccessMakeTheFileStrongAtClose) {
     EXPECT_FALSE(openCardFile(dir, QStringLiteral("старый")));
     const auto opened = openCardFile(dir, QStringLiteral("новый"));
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->text, buildCardText(table));
+    EXPECT_EQ(opened->text, joinedCardText(table));
 }
 
 TEST_F(ChangePassword, CancelChangesNothing) {

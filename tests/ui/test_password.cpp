@@ -3,6 +3,7 @@
 
 #include "cardstore/cardtext.h"
 #include "cardstore/cipher.h"
+#include "cardstore/safefile_testing.h"
 #include "ui/dialogs/tform2.h"
 
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace keyvale;
 using namespace keyvale::testing;
@@ -67,21 +70,67 @@ TEST(PasswordDialog, EscapeCancels) {
     EXPECT_FALSE(d.state.modified);
 }
 
-// A card file whose length is not whole blocks cannot be read: the error is
-// shown with the file's name and the dialog stays for another try.
+// A card file whose length is not whole blocks cannot be read, and a FIFO in
+// its place fails at once instead of freezing the window: the error is shown
+// with the file's name and the dialog stays for another try.
 TEST(PasswordDialog, UnreadableCardFileIsReportedAndTheDialogStays) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a partial block");
+        ProgramDir dir;
+        if (fifo)
+            ASSERT_EQ(::mkfifo(dir.cardPath().c_str(), 0600), 0);
+        else
+            writeFileBytes(dir.cardPath(), "12345");
+        Dialog d(dir);
+        ModalScript script;
+        script.message(QStringLiteral("Ошибка"));
+        QTest::keyClicks(d.form.Edit1, QStringLiteral("pw"));
+        QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(dir.cardPath())));
+        EXPECT_TRUE(d.form.isVisible());
+        EXPECT_EQ(d.form.Edit1->text(), QStringLiteral("pw"));
+        EXPECT_FALSE(d.state.modified);
+    }
+}
+
+// Only "no such file" starts a new card file. A card file that cannot even be
+// looked at (an I/O error, a loop of links) must not be taken for a missing
+// one, or the close would write an empty table over it.
+TEST(PasswordDialog, ACardFileThatCannotBeLookedAtIsNotANewOne) {
     ProgramDir dir;
-    writeFileBytes(dir.cardPath(), "12345");
-    Dialog d(dir);
-    ModalScript script;
-    script.message(QStringLiteral("Ошибка"));
-    QTest::keyClicks(d.form.Edit1, QStringLiteral("pw"));
-    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
-    ASSERT_EQ(script.messages.size(), 1);
-    EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(dir.cardPath())));
-    EXPECT_TRUE(d.form.isVisible());
-    EXPECT_EQ(d.form.Edit1->text(), QStringLiteral("pw"));
-    EXPECT_FALSE(d.state.modified);
+    const std::string loop = dir.file("loop.kvn");
+    ASSERT_EQ(::symlink("loop.kvn", loop.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        PathFault fault;
+    };
+    const Case cases[] = {
+        {"an I/O error",
+         dir.cardPath(),
+         {.call = PathCall::kStat, .path = dir.cardPath(), .error = EIO}},
+        {"a loop of symbolic links", loop, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunState state;
+        state.paths = splitCardPath(c.path);
+        TForm2 form(nullptr, state);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        setPathFaultForTesting(c.fault);
+        ModalScript script;
+        script.message(QStringLiteral("Ошибка"));
+        QTest::keyClicks(form.Edit1, QStringLiteral("pw"));
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        setPathFaultForTesting({});
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(c.path)));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(state.modified);
+        EXPECT_TRUE(state.textList.empty());
+    }
 }
 
 TEST(PasswordDialog, EachTryReadsTheFileAfresh) {
@@ -97,6 +146,6 @@ TEST(PasswordDialog, EachTryReadsTheFileAfresh) {
     QTest::keyClicks(d.form.Edit1, QStringLiteral("right"));
     QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(d.form.result(), QDialog::Accepted);
-    EXPECT_EQ(d.state.textList, buildCardText(makeTable({{"Alpha"}})));
+    EXPECT_EQ(d.state.textList, joinedCardText(makeTable({{"Alpha"}})));
     EXPECT_FALSE(d.state.modified);
 }

@@ -10,7 +10,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace keyvale;
 using namespace keyvale::testing;
@@ -99,6 +103,39 @@ TEST(SettingsRecovery, UnreadableSettingsEndTheRunWithoutWritingAnything) {
     form->shutDown();
     EXPECT_EQ(readFileBytes(dir.cardPath()), cardBefore);
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/nastr.kvs")).exists());
+}
+
+// Only "no such file" is a first run. A settings file that cannot be looked
+// at is reported and ends the run; a FIFO in its place fails at once instead
+// of freezing the start.
+TEST(SettingsRecovery, SettingsThatCannotBeLookedAtAreNoFirstRun) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool (*stillThere)(const std::string&);
+    } cases[] = {
+        {"a loop of symbolic links",
+         [](const std::string& p) { ASSERT_EQ(::symlink("nastr.kvs", p.c_str()), 0); },
+         [](const std::string& p) { return std::filesystem::is_symlink(p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const std::string& p) { return std::filesystem::is_fifo(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramDir dir;
+        dir.writeCard(makeTable({{"Alpha"}}), "pw");
+        const std::string cardBefore = readFileBytes(dir.cardPath());
+        c.make(dir.settingsPath());
+        ModalScript script;
+        script.message(QStringLiteral("Ошибка"));
+        auto form = startProgram(dir);
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].contains(QStringLiteral("nastr.kvs")));
+        EXPECT_TRUE(waitClosedByItself(*form));
+        form->shutDown();
+        EXPECT_EQ(readFileBytes(dir.cardPath()), cardBefore);
+        EXPECT_TRUE(c.stillThere(dir.settingsPath()));
+    }
 }
 
 // The card file does not depend on the settings file: a settings file that

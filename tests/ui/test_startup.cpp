@@ -99,7 +99,7 @@ TEST(StartUp, NewCardFileShowsModifiedAtOnceAndIsWrittenAtExitWithoutArchive) {
     const auto text =
         readCardFile(chosen.toStdString(), deriveKeyTable(std::string_view("пароль")));
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, std::vector<std::string>{"0"});
+    EXPECT_EQ(*text, "0\n");
 }
 
 TEST(StartUp, WrongPasswordKeepsTheDialogThenTheRightOneOpens) {

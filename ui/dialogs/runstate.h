@@ -18,8 +18,9 @@ struct RunState {
     // the format the card file is saved in.
     CardKey key{KeyTable{}};
     CardPaths paths;
-    // The card text between the password dialog and the loading of the table.
-    std::vector<std::string> textList;
+    // The card text between the password dialog and the loading of the table,
+    // from the section count on. One buffer, read line by line in place.
+    std::string textList;
 };
 
 } // namespace keyvale

@@ -51,16 +51,18 @@ void TForm2::BitBtn1Click() {
     const std::string_view typed(password.constData(), static_cast<std::size_t>(password.size()));
     st_.textList.clear();
 
-    // A new card file is made in the old format; the change-password dialog moves it.
-    if (!fileExists(st_.paths.dbPath)) {
-        st_.key = CardKey::legacy(typed);
-        password.fill('\0');
-        st_.modified = true;
-        acceptPassword();
-        return;
-    }
     std::optional<OpenedCard> card;
     try {
+        // Only "no such file" starts a new card file: a file that is there
+        // but cannot be looked at must not be written over at exit. A new card
+        // file is made in the old format; the change-password dialog moves it.
+        if (!fileExists(st_.paths.dbPath)) {
+            st_.key = CardKey::legacy(typed);
+            password.fill('\0');
+            st_.modified = true;
+            acceptPassword();
+            return;
+        }
         card = readCard(st_.paths.dbPath, typed);
     } catch (const std::exception& e) {
         password.fill('\0');

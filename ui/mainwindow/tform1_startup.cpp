@@ -38,18 +38,17 @@ void TForm1::FormCreate() {
 // one without a card file path is a first run.
 bool TForm1::readSettingsFile() {
     const std::string path = settingsPath().toStdString();
-    if (!fileExists(path)) {
-        chooseCardFile();
-        return true;
-    }
     SettingsRead read;
+    bool firstRun = false;
     try {
-        read = readSettings(path);
+        // Only "no such file" is a first run; any other error is reported.
+        firstRun = !fileExists(path);
+        if (!firstRun) read = readSettings(path);
     } catch (const std::exception& e) {
         reportError(this, e);
         return false;
     }
-    if (read.dbPath.empty()) {
+    if (firstRun || read.dbPath.empty()) {
         chooseCardFile();
         return true;
     }
