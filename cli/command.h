@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace keyvale::cli {
@@ -41,6 +42,8 @@ struct Exit : std::runtime_error {
 int runCat(const Invocation& inv);
 int runLs(const Invocation& inv);
 int runWrite(const Invocation& inv);
+// Needs no card file: takes its own options.
+int runGen(const std::vector<std::string_view>& args);
 int runPasswd(const Invocation& inv);
 int runInfo(const Invocation& inv);
 int runExport(const Invocation& inv);

@@ -38,9 +38,13 @@ constexpr Command kCommands[] = {
 };
 
 void printUsage() {
-    std::string text = "Usage: keyvale-cli [OPTIONS] COMMAND CARDFILE [FILE]\n\nCommands:\n";
+    std::string text = "Usage: keyvale-cli [OPTIONS] COMMAND CARDFILE [FILE]\n"
+                       "       keyvale-cli gen [--length N] [--no-symbols] [--no-lookalikes]\n\n"
+                       "Commands:\n";
     for (const Command& c : kCommands)
         text += "  " + std::string(c.name) + "  " + c.summary + "\n";
+    text += "  gen    print a new strong password: 20 characters (8 to 128 with --length)\n"
+            "         of letters, digits and symbols, each kind at least once\n";
     text += "\nOptions:\n"
             "  --password-fd N  read the password from the first line of descriptor N\n"
             "                   instead of asking on the terminal\n"
@@ -69,6 +73,7 @@ int descriptor(std::string_view option, std::string_view arg) {
 }
 
 int run(const std::vector<std::string_view>& args) {
+    if (!args.empty() && args[0] == "gen") return runGen({args.begin() + 1, args.end()});
     Invocation inv;
     std::vector<std::string_view> words;
     bool optionsDone = false;

@@ -1,7 +1,9 @@
-// The section tree at scale: rebuilding it, deleting the first section, and
-// the start-up time for a large card file beside an empty one.
+// The section tree at scale: rebuilding it, deleting the first section,
+// filtering it by a query key by key, and the start-up time for a large card
+// file beside an empty one.
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
+#include "cardstore/search.h"
 #include "settings/settings.h"
 #include "ui/dialogs/tform2.h"
 #include "ui/mainwindow/keyvaleapplication.h"
@@ -9,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +122,76 @@ void BM_DeleteFirstSection(benchmark::State& state) {
     finish(form);
 }
 BENCHMARK(BM_DeleteFirstSection)->Apply(treeSizes);
+
+// Cards as users keep them: ten rows each, some hidden, and notes.
+karts_t makeCards(std::size_t n) {
+    karts_t karts = makeTable(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i + 1);
+        auto& rows = karts[i].rows;
+        rows.clear();
+        for (int r = 0; r < 10; ++r)
+            rows.push_back({"Поле " + std::to_string(r), "значение " + k + "." + std::to_string(r),
+                            static_cast<std::uint8_t>(r % 3 == 0 ? kAttrHidden : 0)});
+        karts[i].notes = "Заметки к разделу " + k + "\nвторая строка";
+    }
+    return karts;
+}
+
+// What the find field holds after each key of "раздел 1234".
+QStringList keystrokes() {
+    const QString query = QStringLiteral("раздел 1234");
+    QStringList keys;
+    for (int i = 1; i <= query.size(); ++i)
+        keys << query.left(i);
+    return keys;
+}
+
+// Typing "раздел 1234" into the find field one key at a time, over and over:
+// each iteration is one keystroke, the tree filtered and laid out again. The
+// first keys match every section, the last ones a handful.
+void BM_FindKeystroke(benchmark::State& state) {
+    ProgramDir dir(0);
+    auto form = startProgram(dir.dir.path());
+    form->state().karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    rebuild(*form);
+    form->EditFind1->trigger();
+    const QStringList keys = keystrokes();
+    qsizetype k = 0;
+    for (auto _ : state) {
+        form->FindEdit1->setText(keys[k]);
+        k = (k + 1) % keys.size();
+        if (QTreeWidgetItem* first = form->TreeView1->topLevelItem(0))
+            benchmark::DoNotOptimize(form->TreeView1->visualItemRect(first));
+    }
+    form->FindClose();
+    state.SetComplexityN(state.range(0));
+    finish(form);
+}
+BENCHMARK(BM_FindKeystroke)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The same keys through the search alone, on an index made once as the
+// filter makes it when it starts (BM_SearchIndexMake).
+void BM_SearchIndexFind(benchmark::State& state) {
+    const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    const SearchIndex index(karts);
+    std::vector<std::string> keys;
+    for (const QString& key : keystrokes())
+        keys.push_back(key.toStdString());
+    std::size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.find(karts, keys[k]));
+        k = (k + 1) % keys.size();
+    }
+}
+BENCHMARK(BM_SearchIndexFind)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_SearchIndexMake(benchmark::State& state) {
+    const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchIndex(karts));
+}
+BENCHMARK(BM_SearchIndexMake)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 // From creating the window (password dialog answered at once) to the window
 // shown, for an empty card file and for one of 10,000 sections.

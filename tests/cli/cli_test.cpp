@@ -821,3 +821,52 @@ TEST_F(CliStrong, ExportReadsAndImportKeepsAStrongFile) {
 
 } // namespace
 } // namespace keyvale
+
+namespace keyvale {
+namespace {
+
+TEST_F(Cli, GenPrintsOnePasswordUnderTheGivenRules) {
+    const std::string symbols = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    const struct {
+        std::vector<std::string> args;
+        std::size_t length;
+        bool symbols;
+        bool lookalikes; // may hold 0, O, 1, l, I
+    } cases[] = {
+        {{"gen"}, 20, true, true},
+        {{"gen", "--length", "8"}, 8, true, true},
+        {{"gen", "--length=128", "--no-symbols"}, 128, false, true},
+        {{"gen", "--no-lookalikes", "--length", "64"}, 64, true, false},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args, std::nullopt);
+        ASSERT_EQ(r.status, 0) << testing::PrintToString(c.args) << r.err;
+        ASSERT_EQ(r.out.size(), c.length + 1) << r.out;
+        EXPECT_EQ(r.out.back(), '\n');
+        const std::string p = r.out.substr(0, c.length);
+        EXPECT_EQ(p.find_first_of(symbols) != std::string::npos, c.symbols) << p;
+        if (!c.lookalikes) {
+            EXPECT_EQ(p.find_first_of("0O1lI"), std::string::npos) << p;
+        }
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_NE(run({"gen"}, std::nullopt).out, run({"gen"}, std::nullopt).out);
+}
+
+TEST_F(Cli, GenRefusesBadArgumentsWithOneLine) {
+    for (const auto& args : {std::vector<std::string>{"gen", "--length", "7"},
+                             std::vector<std::string>{"gen", "--length=129"},
+                             std::vector<std::string>{"gen", "--length", "twenty"},
+                             std::vector<std::string>{"gen", "--length"},
+                             std::vector<std::string>{"gen", "--symbols-only"},
+                             std::vector<std::string>{"gen", good}}) {
+        const Outcome r = run(args, std::nullopt);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.err.rfind("keyvale-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+} // namespace
+} // namespace keyvale

@@ -90,6 +90,21 @@ QIcon pinIcon() {
     });
 }
 
+// A die: a password drawn at random.
+QIcon dieIcon() {
+    return drawn([](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 40));
+        for (const QPointF c : {QPointF(5, 5), QPointF(11, 5), QPointF(8, 8), QPointF(5, 11),
+                                QPointF(11, 11)})
+            p.drawEllipse(c, 1.3, 1.3);
+    });
+}
+
 QIcon fallback(ToolIcon which, const QStyle* style) {
     switch (which) {
     case ToolIcon::AddSection:
@@ -110,6 +125,8 @@ QIcon fallback(ToolIcon which, const QStyle* style) {
         return plusIcon();
     case ToolIcon::DeleteRow:
         return minusIcon();
+    case ToolIcon::GeneratePassword:
+        return dieIcon();
     }
     return {};
 }
@@ -134,6 +151,8 @@ const char* themeName(ToolIcon which) {
         return "list-add";
     case ToolIcon::DeleteRow:
         return "list-remove";
+    case ToolIcon::GeneratePassword:
+        return nullptr;
     }
     return nullptr;
 }

@@ -19,6 +19,7 @@ enum class ToolIcon {
     EditMode,
     AddRow,
     DeleteRow,
+    GeneratePassword,
 };
 
 QIcon toolIcon(ToolIcon which, const QStyle* style);

@@ -102,6 +102,9 @@ void TForm1::createComponents() {
     setTabOrder(TreeView1, PageControl1);
 
     createEditMenu();
+    createFind();
+    createClipboardGuard();
+    createGenerateButton();
     createServiceMenu();
 
     connectGridHandlers();
@@ -341,6 +344,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (treeEventFilter(watched, event)) return true;
     if (notesEventFilter(watched, event)) return true;
     if (gridEventFilter(watched, event)) return true;
+    if (findEventFilter(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

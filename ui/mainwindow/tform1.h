@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/dialogs/runstate.h"
+#include "ui/mainwindow/findstate.h"
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -17,6 +18,7 @@ class QEvent;
 class QFrame;
 class QLabel;
 class QLockFile;
+class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QPainter;
@@ -33,6 +35,7 @@ class QTreeWidgetItem;
 
 namespace keyvale {
 
+class ClipboardGuard;
 class EditActions;
 
 class TForm1 : public QMainWindow {
@@ -104,6 +107,19 @@ public:
     QAction* MenuImport = nullptr;
     QAction* MenuExport = nullptr;
 
+    // Additions beside the described window: find, the clipboard countdown,
+    // the password generator.
+    QAction* EditFind1 = nullptr; // "Найти..."
+    QAction* FindNext1 = nullptr;
+    QAction* FindPrevious1 = nullptr;
+    QToolBar* FindBar = nullptr; // above the tree, shown by "Найти..."
+    QLineEdit* FindEdit1 = nullptr;
+    QLabel* StatusPanel2 = nullptr; // the clipboard countdown
+    QToolButton* ToolButton11 = nullptr; // "Сгенерировать пароль"
+    ClipboardGuard* clipboardGuard() const { return clipboardGuard_; }
+    // True while a find filter is shown and section `id` matches it (drawn bold).
+    bool isFindMatch(int id) const;
+
     // The grid holds the data rows only (the titles are its header), so
     // section row i is table row i. Every handler goes through these two.
     static int gridRowOf(std::size_t rowIndex) { return static_cast<int>(rowIndex); }
@@ -160,6 +176,16 @@ public slots:
 
     void MarkModified();
 
+    // Find (tform1_find.cpp).
+    void EditFind1Click();
+    void FindEdit1Change(const QString& text);
+    void FindNext1Click();
+    void FindPrevious1Click();
+    void FindClose();
+
+    // Password generator (tform1_generate.cpp).
+    void ToolButton11Click();
+
     // The "Сервис" menu (tform1_service.cpp).
     void ChangePassword1Click();
 
@@ -200,6 +226,17 @@ private:
     void attachDrawCell();
     bool gridEventFilter(QObject* watched, QEvent* event);
 
+    // Find pieces (tform1_find.cpp).
+    void createFind();
+    bool findEventFilter(QObject* watched, QEvent* event);
+    void startFiltering();
+    void stopFiltering();
+    void selectMatch(int step);
+
+    // Clipboard countdown and generator pieces.
+    void createClipboardGuard();
+    void createGenerateButton();
+
     // Notes pieces (tform1_notes.cpp).
     void connectNotesHandlers();
     bool notesEventFilter(QObject* watched, QEvent* event);
@@ -230,6 +267,8 @@ private:
     std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;
+    FindState find_;
+    ClipboardGuard* clipboardGuard_ = nullptr;
 };
 
 } // namespace keyvale

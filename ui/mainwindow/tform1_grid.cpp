@@ -5,15 +5,14 @@
 #include "ui/mainwindow/cardgridcells.h"
 #include "ui/mainwindow/cardgriddelegate.h"
 #include "ui/mainwindow/openedits.h"
+#include "ui/mainwindow/clipboardguard.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -187,16 +186,13 @@ void TForm1::StringGrid1DblClick() {
     ToolButton10Click();
 }
 
-// The value goes to the clipboard marked as a secret, so that clipboard
-// managers that honour the mark do not keep it in their history.
+// The guard marks the value as a secret for clipboard managers and clears it
+// again after a while.
 void TForm1::ToolButton10Click() {
     finishGridEdit();
     const int r = StringGrid1->currentRow();
     if (!cardRow(selectedSection(), r)) return;
-    auto* data = new QMimeData;
-    data->setText(cellText(*StringGrid1, kValueColumn, r));
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    clipboardGuard_->copy(cellText(*StringGrid1, kValueColumn, r));
 }
 
 void TForm1::ToolButton5Click() {

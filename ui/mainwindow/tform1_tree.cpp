@@ -47,6 +47,11 @@ int TForm1::nodeId(const QTreeWidgetItem* node) {
 }
 
 QTreeWidgetItem* TForm1::selectedNode() const {
+    // selectedItems() leaves out hidden nodes, and a node that a find filter
+    // hides is still the selected section. The selection is the current node
+    // whenever the user or the program selects one.
+    QTreeWidgetItem* current = TreeView1->currentItem();
+    if (current && current->isSelected()) return current;
     const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
     return selected.isEmpty() ? nullptr : selected.constFirst();
 }
