@@ -34,7 +34,7 @@ waitFor() {
 visibleWindows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 moreWindowsThan() { [ "$(visibleWindows)" -gt "$1" ]; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
-window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+window() { timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -1; }
 typeInto() { # WINDOW KEYS...: focus the window, then type
   local w=$1
   shift
