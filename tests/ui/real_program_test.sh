@@ -5,6 +5,8 @@
 # dumps; the first run's file dialog leaves no QtProject.conf behind.
 # Usage: real_program_test.sh KEYVALE KEYVALE_CLI
 set -euo pipefail
+# The program must draw real windows on the Xvfb display, whatever the test run chose.
+export QT_QPA_PLATFORM=xcb
 keyvale=$1
 cli=$2
 for tool in xvfb-run xdotool; do
