@@ -65,6 +65,8 @@ TForm1::~TForm1() {
     // Nor may the children, which close open editors while they are destroyed.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
+    // The tree still paints while it goes, and the find delegate asks this form.
+    TreeView1->setItemDelegate(nullptr);
     delete editActions_;
 }
 
