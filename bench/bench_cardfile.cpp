@@ -1,9 +1,9 @@
 // Writing and reading a large card file, beside the plain cost of copying its
 // text and splitting it into lines.
+#include "bench/bigtable.h"
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/lines.h"
-#include "bench/bigtable.h"
+#include "fileutil/lines.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/checklines.h"
-#include "cardstore/lines.h"
 #include "cardstore/md5.h"
+#include "fileutil/lines.h"
 
 #include <cstdio>
 #include <cstdlib>

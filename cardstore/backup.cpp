@@ -1,8 +1,8 @@
 #include "cardstore/backup.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "fileutil/safefile.h"
 
 #include <array>
 #include <stdexcept>
@@ -22,11 +22,11 @@ int nextInRing(int n) {
 // Anything but a regular file stops the save here, untouched.
 using RingState = std::array<std::optional<struct stat>, kRing + 1>; // [1..3]
 
-RingState lookAtRing(const CardPaths& paths) {
+RingState lookAtRing(const CardPaths& paths, const FileSystem& fs) {
     RingState ring;
     for (int n = 1; n <= kRing; ++n) {
         const std::string archive = archivePath(paths, n);
-        ring[n] = statIfExists(archive, false);
+        ring[n] = statIfExists(archive, false, fs);
         if (ring[n] && !S_ISREG(ring[n]->st_mode))
             throw IoError(archive, describeFileType(ring[n]->st_mode) +
                                        " stands at a backup archive's name; no backup is made "
@@ -83,7 +83,8 @@ bool archiveHolds(const std::string& archive, const std::string& bytes) {
     }
 }
 
-void writeArchive(const std::string& archive, const CardPaths& paths, const FileContent& card) {
+void writeArchive(const std::string& archive, const CardPaths& paths, const FileContent& card,
+                  const FileSystem& fs) {
     std::string zip;
     try {
         zip = zipSingleEntry(paths.dbName, card.bytes, card.st.st_mtime);
@@ -92,7 +93,7 @@ void writeArchive(const std::string& archive, const CardPaths& paths, const File
     } catch (const std::runtime_error& e) {
         throw IoError(archive, e.what());
     }
-    replaceFileSafely(archive, zip, FileOwner{card.st.st_uid, card.st.st_gid});
+    replaceFileSafely(archive, zip, FileOwner{card.st.st_uid, card.st.st_gid}, fs);
 }
 
 } // namespace
@@ -101,8 +102,8 @@ std::string archivePath(const CardPaths& paths, int n) {
     return paths.dbDir + "lb" + std::to_string(n) + ".zip";
 }
 
-std::optional<std::string> makeBackup(const CardPaths& paths) {
-    const RingState ring = lookAtRing(paths);
+std::optional<std::string> makeBackup(const CardPaths& paths, const FileSystem& fs) {
+    const RingState ring = lookAtRing(paths, fs);
     const FileContent card = readRegularFile(paths.dbPath);
 
     const int newest = newestOurArchive(paths, ring);
@@ -118,11 +119,11 @@ std::optional<std::string> makeBackup(const CardPaths& paths) {
     if (n > kRing) n = newest == 0 ? 1 : nextInRing(newest);
 
     const std::string archive = archivePath(paths, n);
-    writeArchive(archive, paths, card);
+    writeArchive(archive, paths, card, fs);
     // Freeing the next name keeps one slot open for the next save. A name
     // that cannot be freed stays taken; the next save heals the ring.
     const int next = nextInRing(n);
-    if (ring[next]) unlinkPath(archivePath(paths, next));
+    if (ring[next]) fs.unlinkPath(archivePath(paths, next));
     return archive;
 }
 

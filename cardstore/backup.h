@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cardstore/paths.h"
+#include "fileutil/filesystem.h"
 
 #include <cstdint>
 #include <ctime>
@@ -58,7 +59,9 @@ std::optional<std::string> zipEntryData(const ZipSingleEntry& entry);
 // cannot be read, when anything but a regular file stands at an archive name
 // (it is never followed, opened or deleted), or when an archive name cannot
 // be looked at; and when the archive cannot be written. A new archive gets
-// the card file's owner and group.
-std::optional<std::string> makeBackup(const CardPaths& paths);
+// the card file's owner and group. Names are looked at, written and removed
+// through `fs`.
+std::optional<std::string> makeBackup(const CardPaths& paths,
+                                      const FileSystem& fs = realFileSystem());
 
 } // namespace keyvale

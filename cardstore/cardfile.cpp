@@ -1,10 +1,10 @@
 #include "cardstore/cardfile.h"
 
 #include "cardstore/checklines.h"
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/lines.h"
-#include "cardstore/safefile.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "fileutil/lines.h"
+#include "fileutil/safefile.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include "cardstore/cardkey.h"
 
 #include "cardstore/cardfile.h"
-#include "cardstore/fileio.h"
-#include "cardstore/lines.h"
+#include "fileutil/fileio.h"
+#include "fileutil/lines.h"
 
 #include <sodium.h>
 

@@ -1,8 +1,8 @@
 #include "cardstore/cardlock.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
 #include "cardstore/md5.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
 
 #include <cerrno>
 #include <climits>

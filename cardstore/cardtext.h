@@ -49,7 +49,4 @@ std::optional<CardTextError> readCardText(std::string_view text, karts_t& karts,
 std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts,
                                           CardTextFrom from = CardTextFrom::kCardFile);
 
-// A signed 32-bit decimal number: an optional sign and digits, nothing else.
-std::optional<std::int32_t> parseStrictInt32(std::string_view s);
-
 } // namespace keyvale

@@ -1,7 +1,7 @@
 #include "cardstore/checklines.h"
 
-#include "cardstore/lines.h"
 #include "cardstore/md5.h"
+#include "fileutil/lines.h"
 
 #include <chrono>
 #include <random>

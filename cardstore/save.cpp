@@ -2,13 +2,14 @@
 
 #include "cardstore/backup.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
 #include "cardstore/lockedmemory.h"
-#include "cardstore/safefile.h"
+#include "fileutil/fileio.h"
+#include "fileutil/safefile.h"
 
 namespace keyvale {
 
-void saveCard(const karts_t& karts, const CardKey& key, const CardPaths& paths) {
+void saveCard(const karts_t& karts, const CardKey& key, const CardPaths& paths,
+              const FileSystem& fs) {
     std::string text = joinedCardText(karts);
     const std::string bytes = encodeCardText(text, key);
     wipeMemory(text.data(), text.size());
@@ -19,8 +20,8 @@ void saveCard(const karts_t& karts, const CardKey& key, const CardPaths& paths) 
         removeStaleTemporaries(archivePath(paths, n));
     // The archive takes the previous save before anything replaces it; if it
     // cannot be made, the exception leaves the card file as it was.
-    if (fileExists(paths.dbPath)) makeBackup(paths);
-    replaceFileSafely(paths.dbPath, bytes);
+    if (fileExists(paths.dbPath, fs)) makeBackup(paths, fs);
+    replaceFileSafely(paths.dbPath, bytes, std::nullopt, fs);
 }
 
 } // namespace keyvale

@@ -2,7 +2,7 @@
 // save can tell its own archives and their content.
 #include "cardstore/backup.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 
 #include <cstdint>
 #include <zlib.h>

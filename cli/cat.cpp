@@ -1,6 +1,6 @@
 // keyvale-cli cat: the card text as the reader gets it.
-#include "cardstore/lines.h"
 #include "cli/opencard.h"
+#include "fileutil/lines.h"
 
 namespace keyvale::cli {
 

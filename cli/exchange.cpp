@@ -1,9 +1,9 @@
 // keyvale-cli export and import: the cards in KeePass XML or CSV, for moving
 // to and from KeePassXC and its kin.
-#include "cardstore/fileio.h"
 #include "cardstore/paths.h"
 #include "cardstore/save.h"
 #include "cli/opencard.h"
+#include "fileutil/fileio.h"
 #include "interchange/errors.h"
 #include "interchange/interchange.h"
 #include "interchange/privatefile.h"

@@ -1,7 +1,7 @@
 // keyvale-cli gen: one strong password on standard output.
-#include "cardstore/cardtext.h"
 #include "cardstore/passgen.h"
 #include "cli/command.h"
+#include "fileutil/number.h"
 
 #include <cstdio>
 #include <string>

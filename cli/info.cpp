@@ -1,8 +1,8 @@
 // keyvale-cli info: what kind of card file it is, without its password.
 #include "cardstore/cardfile.h"
-#include "cardstore/fileio.h"
 #include "cardstore/strongfile.h"
 #include "cli/opencard.h"
+#include "fileutil/fileio.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // keyvale-cli: looks into a card file from the shell. The password is asked on
 // the terminal or read from a descriptor, never taken from the command line.
-#include "cardstore/cardtext.h"
 #include "cardstore/coredump.h"
 #include "cli/command.h"
+#include "fileutil/number.h"
 
 #include <cstdio>
 #include <string>
@@ -25,8 +25,9 @@ struct Command {
 constexpr Command kCommands[] = {
     {"cat", "print the card text from the section count on, one line each", runCat},
     {"ls", "print the section tree, two spaces of indent per level", runLs},
-    {"write", "save card text read on standard input, as the program saves at exit;\n"
-              "         a new card file is in the old format unless --strong is given",
+    {"write",
+     "save card text read on standard input, as the program saves at exit;\n"
+     "         a new card file is in the old format unless --strong is given",
      runWrite, true},
     {"passwd", "change the password (and the format: --strong, the default, or --legacy)",
      runPasswd, true, true},

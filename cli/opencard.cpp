@@ -1,8 +1,8 @@
 #include "cli/opencard.h"
 
 #include "cardstore/cardtext.h"
-#include "cardstore/ioerror.h"
 #include "cli/password.h"
+#include "fileutil/ioerror.h"
 
 #include <cstdio>
 

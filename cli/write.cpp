@@ -1,10 +1,10 @@
 // keyvale-cli write: card text from standard input saved as the program saves
 // at exit: fresh check lines, a backup archive of the old file, a safe replace.
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
 #include "cardstore/paths.h"
 #include "cardstore/save.h"
 #include "cli/opencard.h"
+#include "fileutil/fileio.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // the file. This build accepts libsodium's smallest key parameters, so that
 // sealed seeds open fast.
 #include "cardstore/cardkey.h"
-#include "cardstore/lines.h"
+#include "fileutil/lines.h"
 #include "fuzz/readback.h"
 
 #include <cstddef>

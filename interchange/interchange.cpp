@@ -2,8 +2,8 @@
 
 #include "interchange/keepassxml.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
 
 #include <cerrno>
 #include <cstdint>

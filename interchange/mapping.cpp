@@ -1,7 +1,7 @@
 #include "interchange/mapping.h"
 
-#include "cardstore/lines.h"
 #include "cardstore/tree.h"
+#include "fileutil/lines.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

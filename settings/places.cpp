@@ -1,6 +1,6 @@
 #include "settings/places.h"
 
-#include "cardstore/ioerror.h"
+#include "fileutil/ioerror.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "settings/settings.h"
 
-#include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
-#include "cardstore/lines.h"
-#include "cardstore/safefile.h"
+#include "fileutil/fileio.h"
+#include "fileutil/lines.h"
+#include "fileutil/number.h"
+#include "fileutil/safefile.h"
 
 #include <algorithm>
 #include <string_view>
@@ -83,8 +83,8 @@ std::string settingsText(const Settings& settings) {
     return joinLines(lines);
 }
 
-void writeSettings(const std::string& path, const Settings& settings) {
-    replaceFileSafely(path, settingsText(settings));
+void writeSettings(const std::string& path, const Settings& settings, const FileSystem& fs) {
+    replaceFileSafely(path, settingsText(settings), std::nullopt, fs);
 }
 
 } // namespace keyvale

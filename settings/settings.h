@@ -2,6 +2,8 @@
 // the main window's geometry, six lines of plain text.
 #pragma once
 
+#include "fileutil/filesystem.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -44,8 +46,9 @@ struct SettingsRead {
 // or is not a regular file of at most kMaxReadBytes (a FIFO fails at once).
 SettingsRead readSettings(const std::string& path);
 
-// Writes the six lines, replacing the file safely. Throws IoError.
-void writeSettings(const std::string& path, const Settings& settings);
+// Writes the six lines, replacing the file safely through `fs`. Throws IoError.
+void writeSettings(const std::string& path, const Settings& settings,
+                   const FileSystem& fs = realFileSystem());
 
 // The text of the six lines, each followed by a line feed. A line break in
 // the path is written as a space, so the file always reads back as six lines.

@@ -2,10 +2,10 @@
 #include "zipcheck.h"
 
 #include "cardstore/backup.h"
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
 #include "cardstore/paths.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
 #include <cstring>
@@ -60,7 +60,7 @@ protected:
     // one test run would otherwise share one coarse file time.
     std::optional<std::string> backupOf(const std::string& cardBytes) {
         writeFile(paths.dbPath, cardBytes);
-        auto written = makeBackup(paths);
+        auto written = makeBackup(paths, files);
         if (written) setTime(*written, clock += 10);
         return written;
     }
@@ -86,7 +86,7 @@ protected:
 
     std::time_t clock = 1700000000;
 
-    void TearDown() override { setPathFaultForTesting({}); }
+    FaultyFileSystem files;
 };
 
 TEST_F(Ring, SixSavesFromAnEmptyDirectory) {
@@ -160,10 +160,9 @@ TEST_F(Ring, AFailedDeletionHealsOnTheNextSave) {
     for (int save = 1; save <= 3; ++save)
         ASSERT_TRUE(backupOf("before save " + std::to_string(save)));
     ASSERT_EQ(archives(), "23");
-    setPathFaultForTesting(
-        {.call = PathCall::kUnlink, .path = archivePath(paths, 2), .error = EBUSY});
+    files.setPathFault({.call = PathCall::kUnlink, .path = archivePath(paths, 2), .error = EBUSY});
     EXPECT_EQ(backupOf("before save 4"), archivePath(paths, 1));
-    setPathFaultForTesting({});
+    files.setPathFault({});
     ASSERT_EQ(archives(), "123");
 
     const struct {
@@ -304,11 +303,11 @@ TEST_F(Ring, AnErrorLookingAtANameIsNotAFreeName) {
         putArchive(3, "newer", clock + 1);
         writeFile(paths.dbPath, "card");
         const auto before = dir.names();
-        setPathFaultForTesting({.call = PathCall::kStat, .path = failing, .error = EIO});
+        files.setPathFault({.call = PathCall::kStat, .path = failing, .error = EIO});
         EXPECT_THROW(
             {
                 try {
-                    if (fileExists(paths.dbPath)) makeBackup(paths);
+                    if (fileExists(paths.dbPath, files)) makeBackup(paths, files);
                 } catch (const IoError& e) {
                     EXPECT_EQ(e.path(), failing);
                     EXPECT_EQ(e.reason(), std::strerror(EIO));
@@ -316,7 +315,7 @@ TEST_F(Ring, AnErrorLookingAtANameIsNotAFreeName) {
                 }
             },
             IoError);
-        setPathFaultForTesting({});
+        files.setPathFault({});
         EXPECT_EQ(dir.names(), before);
         EXPECT_EQ(entryOf(2), "older");
         EXPECT_EQ(entryOf(3), "newer");

@@ -1,9 +1,9 @@
 // Replacing a file safely: a failure at any step leaves the old file whole
 // and no temporary file behind.
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "fileutil/safefile.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
 #include <cstring>
@@ -24,7 +24,7 @@ class SafeReplace : public ::testing::Test {
 protected:
     TempDir dir;
     std::string target = dir.file("target");
-    void TearDown() override { setWriteFaultForTesting({}); }
+    FaultyFileSystem files;
 };
 
 TEST_F(SafeReplace, WriterFailingPartWayLeavesTheOldFile) {
@@ -34,9 +34,9 @@ TEST_F(SafeReplace, WriterFailingPartWayLeavesTheOldFile) {
         SCOPED_TRACE("write " + std::to_string(failAt) + " fails");
         writeFile(target, oldBytes);
         ::chmod(target.c_str(), 0640);
-        setWriteFaultForTesting({.failAtCall = failAt, .error = ENOSPC, .maxChunk = 100});
+        files.setWriteFault({.failAtCall = failAt, .error = ENOSPC, .maxChunk = 100});
         try {
-            replaceFileSafely(target, newBytes);
+            replaceFileSafely(target, newBytes, std::nullopt, files);
             ADD_FAILURE() << "no error reported";
         } catch (const IoError& e) {
             EXPECT_EQ(e.path(), target);
@@ -47,14 +47,14 @@ TEST_F(SafeReplace, WriterFailingPartWayLeavesTheOldFile) {
         EXPECT_EQ(dir.names(), std::vector<std::string>{"target"});
     }
     // The same cap without a fault writes the whole file.
-    setWriteFaultForTesting({.maxChunk = 100});
-    replaceFileSafely(target, newBytes);
+    files.setWriteFault({.maxChunk = 100});
+    replaceFileSafely(target, newBytes, std::nullopt, files);
     EXPECT_EQ(readWholeFile(target), newBytes);
 }
 
 TEST_F(SafeReplace, FailedFirstWriteCreatesNothing) {
-    setWriteFaultForTesting({.failAtCall = 1});
-    EXPECT_THROW(replaceFileSafely(target, "new"), IoError);
+    files.setWriteFault({.failAtCall = 1});
+    EXPECT_THROW(replaceFileSafely(target, "new", std::nullopt, files), IoError);
     EXPECT_TRUE(dir.names().empty());
 }
 

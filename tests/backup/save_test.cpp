@@ -4,10 +4,10 @@
 #include "cardstore/backup.h"
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile_testing.h"
 #include "cardstore/save.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ protected:
     TempDir dir;
     CardPaths paths = splitCardPath(dir.file("cards.kvn"));
     KeyTable key = deriveKeyTable("пароль");
-    void TearDown() override { setPathFaultForTesting({}); }
+    FaultyFileSystem files;
 };
 
 TEST_F(Save, NewCardFileReadsBackAndIsOwnerOnly) {
@@ -124,10 +124,10 @@ TEST_F(Save, FailedRetriesKeepTheOlderVersion) {
     const std::string v1Bytes = readWholeFile(paths.dbPath);
     saveCard(v2, key, paths);
     const std::string v2Bytes = readWholeFile(paths.dbPath);
-    setPathFaultForTesting({.call = PathCall::kRename, .path = paths.dbPath, .error = ENOSPC});
+    files.setPathFault({.call = PathCall::kRename, .path = paths.dbPath, .error = ENOSPC});
     for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_THROW(saveCard(v3, key, paths), IoError) << "attempt " << attempt;
-    setPathFaultForTesting({});
+        EXPECT_THROW(saveCard(v3, key, paths, files), IoError) << "attempt " << attempt;
+    files.setPathFault({});
     EXPECT_TRUE(readWholeFile(paths.dbPath) == v2Bytes);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb1.zip", "lb2.zip"}));
     EXPECT_TRUE(readWithPython(archivePath(paths, 1)).entries.at(0).data == v1Bytes);
@@ -289,11 +289,7 @@ protected:
         saveCard(oldKarts, key, paths);
         oldBytes = readWholeFile(paths.dbPath);
     }
-    void TearDown() override {
-        setPathFaultForTesting({});
-        setWriteFaultForTesting({});
-        ::chmod(dir.path().c_str(), 0700);
-    }
+    void TearDown() override { ::chmod(dir.path().c_str(), 0700); }
 };
 
 TEST_P(SaveFailure, OldCardFileStaysWhole) {
@@ -316,12 +312,12 @@ TEST_P(SaveFailure, OldCardFileStaysWhole) {
         }
         break;
     case Failure::kArchiveWriterFailsPartWay:
-        setWriteFaultForTesting({.failAtCall = 3, .error = ENOSPC, .maxChunk = 64});
+        files.setWriteFault({.failAtCall = 3, .error = ENOSPC, .maxChunk = 64});
         break;
     case Failure::kCardWriterFailsAfterTheArchive:
-        setWriteFaultForTesting({.failAtCall = static_cast<int>((archiveSize + 63) / 64) + 2,
-                                 .error = ENOSPC,
-                                 .maxChunk = 64});
+        files.setWriteFault({.failAtCall = static_cast<int>((archiveSize + 63) / 64) + 2,
+                             .error = ENOSPC,
+                             .maxChunk = 64});
         failingPath = paths.dbPath;
         archiveKept = true;
         break;
@@ -333,7 +329,7 @@ TEST_P(SaveFailure, OldCardFileStaysWhole) {
     }
 
     try {
-        saveCard(newKarts, key, paths);
+        saveCard(newKarts, key, paths, files);
         ADD_FAILURE() << "no error reported";
     } catch (const IoError& e) {
         EXPECT_EQ(e.path(), failingPath);

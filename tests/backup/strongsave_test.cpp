@@ -5,8 +5,8 @@
 #include "cardstore/backup.h"
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
 #include "cardstore/save.h"
+#include "fileutil/fileio.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

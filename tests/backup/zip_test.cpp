@@ -2,7 +2,7 @@
 #include "zipcheck.h"
 
 #include "cardstore/backup.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "support/tempdir.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "zipcheck.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "support/tempdir.h"
 
 #include <cstdio>

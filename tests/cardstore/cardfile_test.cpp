@@ -1,9 +1,9 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/lines.h"
 #include "cardstore/md5.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "fileutil/lines.h"
 #include "randomtable.h"
 #include "tests/support/tempdir.h"
 

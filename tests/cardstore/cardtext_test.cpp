@@ -1,5 +1,6 @@
 #include "cardstore/cardtext.h"
-#include "cardstore/lines.h"
+#include "fileutil/lines.h"
+#include "fileutil/number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cardstore/lines.h"
+#include "fileutil/lines.h"
 
 #include <gtest/gtest.h>
 

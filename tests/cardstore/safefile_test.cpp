@@ -1,6 +1,6 @@
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "fileutil/safefile.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>

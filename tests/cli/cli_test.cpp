@@ -2,8 +2,8 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/lines.h"
 #include "cardstore/strongfile.h"
+#include "fileutil/lines.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // KeePass XML read and written by us: what is skipped and counted, and
 // hostile files refused with a clear message, fast and without a memory blow-up.
-#include "cardstore/ioerror.h"
+#include "fileutil/ioerror.h"
 #include "interchange/errors.h"
 #include "interchange/interchange.h"
 #include "interchange/keepassxml.h"

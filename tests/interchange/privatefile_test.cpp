@@ -1,5 +1,5 @@
 // Exported files: created 0600, never over a file the user has unless asked.
-#include "cardstore/ioerror.h"
+#include "fileutil/ioerror.h"
 #include "interchange/privatefile.h"
 #include "tests/support/tempdir.h"
 

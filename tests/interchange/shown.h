@@ -2,8 +2,8 @@
 #pragma once
 
 #include "cardstore/cardtable.h"
-#include "cardstore/lines.h"
 #include "cardstore/tree.h"
+#include "fileutil/lines.h"
 #include "interchange/interchange.h"
 
 #include <gtest/gtest.h>

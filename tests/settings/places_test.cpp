@@ -2,7 +2,7 @@
 // user may write to, else in the user's configuration and data folders.
 #include "settings/places.h"
 
-#include "cardstore/ioerror.h"
+#include "fileutil/ioerror.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // blanks, strictly as to numbers; written whole and replaced safely.
 #include "settings/settings.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
+#include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
 
 #include <filesystem>
@@ -149,9 +149,9 @@ TEST(WriteSettings, ReadsBackAndReplacesSafely) {
 
     // A write that fails part-way leaves the previous file as it was.
     const std::string before = readWholeFile(path);
-    setWriteFaultForTesting({.failAtCall = 2, .error = ENOSPC, .maxChunk = 8});
-    EXPECT_THROW(writeSettings(path, firstRunSettings("other")), IoError);
-    setWriteFaultForTesting({});
+    FaultyFileSystem files;
+    files.setWriteFault({.failAtCall = 2, .error = ENOSPC, .maxChunk = 8});
+    EXPECT_THROW(writeSettings(path, firstRunSettings("other"), files), IoError);
     EXPECT_EQ(readWholeFile(path), before);
     EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
 }

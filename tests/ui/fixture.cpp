@@ -3,8 +3,8 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/cipher.h"
-#include "cardstore/fileio.h"
-#include "cardstore/lines.h"
+#include "fileutil/fileio.h"
+#include "fileutil/lines.h"
 #include "settings/settings.h"
 #include "ui/dialogs/tform2.h"
 

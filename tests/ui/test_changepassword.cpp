@@ -4,7 +4,7 @@
 
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/safefile.h"
+#include "fileutil/safefile.h"
 #include "ui/dialogs/tform4.h"
 
 #include <QCheckBox>

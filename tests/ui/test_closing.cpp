@@ -2,8 +2,8 @@
 // work: the user tries again, goes on working, or quits without saving.
 #include "fixture.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/fileio.h"
+#include "tests/support/faultyfilesystem.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -44,20 +44,22 @@ protected:
         before = readFileBytes(dir.cardPath());
         form = openProgram(dir, "pw");
         QTest::mouseClick(form->ToolButton1, Qt::LeftButton); // a change to save
+        form->setFileSystem(files);
     }
     void TearDown() override {
-        setWriteFaultForTesting({});
+        if (form) form->setFileSystem(realFileSystem());
         WindowTest::TearDown();
     }
     // The next save's archive fails as on a full disk (the settings file is
     // written first, the archive second).
-    void failTheArchive() { setWriteFaultForTesting({.failAtCall = 2, .error = ENOSPC}); }
+    void failTheArchive() { files.setWriteFault({.failAtCall = 2, .error = ENOSPC}); }
     void closeWith(ModalScript& script) {
         form->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
     }
 
     std::string before;
+    test::FaultyFileSystem files;
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/cipher.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "ui/dialogs/tform3.h"
 #include "ui/mainwindow/cardgridcells.h"
 

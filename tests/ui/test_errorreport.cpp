@@ -1,10 +1,10 @@
 // Errors that escape a handler are shown, and the program goes on.
 #include "fixture.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTest>

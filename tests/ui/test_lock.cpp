@@ -5,8 +5,8 @@
 
 #include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/lines.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
+#include "fileutil/lines.h"
 
 #include <QLockFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The notes page and the stay-on-top switch on the real window.
 #include "fixture.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "cardstore/cardtext.h"
 #include "cardstore/cipher.h"
-#include "cardstore/safefile_testing.h"
+#include "tests/support/faultyfilesystem.h"
 #include "ui/dialogs/tform2.h"
 
 #include <QLineEdit>
@@ -104,27 +104,29 @@ TEST(PasswordDialog, ACardFileThatCannotBeLookedAtIsNotANewOne) {
     struct Case {
         const char* what;
         std::string path;
-        PathFault fault;
+        test::PathFault fault;
     };
     const Case cases[] = {
         {"an I/O error",
          dir.cardPath(),
-         {.call = PathCall::kStat, .path = dir.cardPath(), .error = EIO}},
+         {.call = test::PathCall::kStat, .path = dir.cardPath(), .error = EIO}},
         {"a loop of symbolic links", loop, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunState state;
         state.paths = splitCardPath(c.path);
+        test::FaultyFileSystem files;
         TForm2 form(nullptr, state);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        setPathFaultForTesting(c.fault);
+        files.setPathFault(c.fault);
+        form.setFileSystem(files);
         ModalScript script;
         script.message(QStringLiteral("Ошибка"));
         QTest::keyClicks(form.Edit1, QStringLiteral("pw"));
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-        setPathFaultForTesting({});
+        files.setPathFault({});
         ASSERT_EQ(script.messages.size(), 1);
         EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(c.path)));
         EXPECT_TRUE(form.isVisible());

@@ -3,7 +3,7 @@
 // clicked or the window closed. Text the user did not change keeps its bytes.
 #include "fixture.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "ui/mainwindow/cardgridcells.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // recovers, and shut-down leaves a well-formed file.
 #include "fixture.h"
 
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "cardstore/cardfile.h"
 #include "cardstore/cipher.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "ui/dialogs/tform2.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "fixture.h"
 
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "ui/mainwindow/cardgridcells.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/dialogs/tform2.h"
 
 #include "cardstore/cardkey.h"
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 #include "ui/dialogs/errorreport.h"
 
 #include <QByteArray>
@@ -56,7 +56,7 @@ void TForm2::BitBtn1Click() {
         // Only "no such file" starts a new card file: a file that is there
         // but cannot be looked at must not be written over at exit. A new card
         // file is made in the old format; the change-password dialog moves it.
-        if (!fileExists(st_.paths.dbPath)) {
+        if (!fileExists(st_.paths.dbPath, *fs_)) {
             st_.key = CardKey::legacy(typed);
             password.fill('\0');
             st_.modified = true;

@@ -1,6 +1,7 @@
 // The password dialog: opens the card file, or takes the password of a new one.
 #pragma once
 
+#include "fileutil/filesystem.h"
 #include "ui/dialogs/runstate.h"
 
 #include <QDialog>
@@ -19,6 +20,10 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
+    // The file calls the dialog looks through: the real ones unless a test
+    // hands in its own.
+    void setFileSystem(const FileSystem& fs) { fs_ = &fs; }
+
 public slots:
     void BitBtn1Click();
 
@@ -26,6 +31,7 @@ private:
     void acceptPassword();
 
     RunState& st_;
+    const FileSystem* fs_ = &realFileSystem();
 };
 
 } // namespace keyvale

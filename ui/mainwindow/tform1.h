@@ -2,6 +2,7 @@
 // commands on them. The handlers are spread over tform1_*.cpp by subject.
 #pragma once
 
+#include "fileutil/filesystem.h"
 #include "ui/dialogs/runstate.h"
 #include "ui/mainwindow/findstate.h"
 
@@ -51,6 +52,9 @@ public:
     RunState& state() { return st_; }
     const RunState& state() const { return st_; }
     QString settingsPath() const;
+    // The file calls the saves go through: the real ones unless a test hands
+    // in its own, which must outlive the window's saves.
+    void setFileSystem(const FileSystem& fs) { fs_ = &fs; }
 
     // The shut-down sequence, once, unless the first showing detached it.
     // Closing the window runs it; main() calls it again as a safety net.
@@ -260,6 +264,7 @@ private:
     bool showAttached_ = true;
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
+    const FileSystem* fs_ = &realFileSystem();
     int pageControlHeight_ = kDesignedPageControlHeight;
     int shownSection_ = 0;  // the id of the section loaded into the grid and the memo
     QString memoBaseline_;  // the memo's text as loaded or last stored

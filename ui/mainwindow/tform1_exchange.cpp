@@ -2,7 +2,7 @@
 // CSV. The mapping is the interchange library's; this is the dialogs around it.
 #include "ui/mainwindow/tform1.h"
 
-#include "cardstore/ioerror.h"
+#include "fileutil/ioerror.h"
 #include "interchange/errors.h"
 #include "interchange/interchange.h"
 #include "interchange/privatefile.h"

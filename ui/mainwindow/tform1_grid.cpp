@@ -1,11 +1,11 @@
 #include "ui/mainwindow/tform1.h"
 
-#include "cardstore/lines.h"
+#include "fileutil/lines.h"
 #include "ui/dialogs/tform3.h"
 #include "ui/mainwindow/cardgridcells.h"
 #include "ui/mainwindow/cardgriddelegate.h"
-#include "ui/mainwindow/openedits.h"
 #include "ui/mainwindow/clipboardguard.h"
+#include "ui/mainwindow/openedits.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

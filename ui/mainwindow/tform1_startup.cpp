@@ -2,8 +2,8 @@
 
 #include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/fileio.h"
 #include "cardstore/save.h"
+#include "fileutil/fileio.h"
 #include "settings/settings.h"
 #include "ui/dialogs/errorreport.h"
 #include "ui/dialogs/tform2.h"
@@ -185,14 +185,14 @@ void TForm1::writeSettingsFile() {
     settings.dbPath = st_.paths.dbPath;
     settings.numbers = {width(), height(), PageControl1->height(), StringGrid1->columnWidth(0),
                         StringGrid1->columnWidth(1)};
-    writeSettings(settingsPath().toStdString(), settings);
+    writeSettings(settingsPath().toStdString(), settings, *fs_);
 }
 
 // The archive, then the card file. Throws when either cannot be written; the
 // card file then is as it was.
 void TForm1::saveCardFile() {
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.key, st_.paths);
+    saveCard(st_.karts, st_.key, st_.paths, *fs_);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/mainwindow/tform1.h"
 
-#include "cardstore/lines.h"
 #include "cardstore/tree.h"
+#include "fileutil/lines.h"
 #include "ui/mainwindow/openedits.h"
 
 #include <QAbstractItemDelegate>

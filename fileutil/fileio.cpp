@@ -1,7 +1,6 @@
-#include "cardstore/fileio.h"
+#include "fileutil/fileio.h"
 
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/ioerror.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,14 +11,6 @@
 namespace keyvale {
 
 namespace {
-
-PathFault pathFault;
-
-bool faulted(PathCall call, const std::string& path) {
-    if (pathFault.path.empty() || pathFault.call != call || pathFault.path != path) return false;
-    errno = pathFault.error;
-    return true;
-}
 
 std::string tooLarge() {
     return "larger than " + std::to_string(kMaxReadBytes >> 20) +
@@ -48,34 +39,16 @@ IoError IoError::fromErrno(const std::string& path, int err) {
     return IoError(path, std::strerror(err));
 }
 
-void setPathFaultForTesting(const PathFault& fault) {
-    pathFault = fault;
-}
-
-int statPath(const std::string& path, struct stat& st, bool followLinks) {
-    if (faulted(PathCall::kStat, path)) return -1;
-    return followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-}
-
-int unlinkPath(const std::string& path) {
-    if (faulted(PathCall::kUnlink, path)) return -1;
-    return ::unlink(path.c_str());
-}
-
-int renamePath(const std::string& from, const std::string& to) {
-    if (faulted(PathCall::kRename, to)) return -1;
-    return ::rename(from.c_str(), to.c_str());
-}
-
-std::optional<struct stat> statIfExists(const std::string& path, bool followLinks) {
+std::optional<struct stat> statIfExists(const std::string& path, bool followLinks,
+                                        const FileSystem& fs) {
     struct stat st {};
-    if (statPath(path, st, followLinks) == 0) return st;
+    if (fs.statPath(path, st, followLinks) == 0) return st;
     if (errno == ENOENT) return std::nullopt;
     throw IoError::fromErrno(path, errno);
 }
 
-bool fileExists(const std::string& path) {
-    return !path.empty() && statIfExists(path, true).has_value();
+bool fileExists(const std::string& path, const FileSystem& fs) {
+    return !path.empty() && statIfExists(path, true, fs).has_value();
 }
 
 std::string describeFileType(mode_t mode) {

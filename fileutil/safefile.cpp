@@ -1,8 +1,7 @@
-#include "cardstore/safefile.h"
+#include "fileutil/safefile.h"
 
-#include "cardstore/fileio.h"
-#include "cardstore/ioerror.h"
-#include "cardstore/safefile_testing.h"
+#include "fileutil/fileio.h"
+#include "fileutil/ioerror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,24 +16,12 @@ namespace keyvale {
 
 namespace {
 
-WriteFault writeFault;
-int writeCalls = 0;
-
 // mkostemp replaces these six characters with letters and digits.
 constexpr std::string_view kTempSuffix = ".tmp-XXXXXX";
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr std::size_t kTempRandomChars = kTempSuffix.size() - kTempMark.size();
 // A temporary file this old belongs to no save that is still running.
 constexpr std::time_t kStaleSeconds = 10 * 60;
-
-ssize_t writeSome(int fd, const char* p, std::size_t n) {
-    if (writeFault.maxChunk > 0 && n > writeFault.maxChunk) n = writeFault.maxChunk;
-    if (writeFault.failAtCall > 0 && ++writeCalls == writeFault.failAtCall) {
-        errno = writeFault.error;
-        return -1;
-    }
-    return ::write(fd, p, n);
-}
 
 // Only "/" separates directories on this file system; a "\" is part of a name.
 std::string directoryOf(const std::string& path) {
@@ -51,8 +38,8 @@ std::string nameOf(const std::string& path) {
 
 // The file a symbolic link leads to, so that the link survives the rename and
 // the file where the user keeps it gets the new bytes; `path` itself otherwise.
-std::string resolvedTarget(const std::string& path) {
-    const auto st = statIfExists(path, false);
+std::string resolvedTarget(const std::string& path, const FileSystem& fs) {
+    const auto st = statIfExists(path, false, fs);
     if (!st || !S_ISLNK(st->st_mode)) return path;
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return path;
@@ -73,17 +60,12 @@ bool isTemporaryOf(std::string_view entry, std::string_view name) {
 
 } // namespace
 
-void setWriteFaultForTesting(const WriteFault& fault) {
-    writeFault = fault;
-    writeCalls = 0;
-}
-
 void replaceFileSafely(const std::string& path, std::string_view bytes,
-                       std::optional<FileOwner> owner) {
+                       std::optional<FileOwner> owner, const FileSystem& fs) {
     if (path.empty()) throw IoError(path, "no file name given");
-    const std::string target = resolvedTarget(path);
+    const std::string target = resolvedTarget(path, fs);
     mode_t mode = 0600;
-    if (const auto old = statIfExists(target, true)) {
+    if (const auto old = statIfExists(target, true, fs)) {
         mode = old->st_mode & 07777;
         if (!owner) owner = FileOwner{old->st_uid, old->st_gid};
     }
@@ -108,7 +90,7 @@ void replaceFileSafely(const std::string& path, std::string_view bytes,
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = writeSome(fd, p, left);
+        const ssize_t n = fs.writeSome(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             failWith(errno);
@@ -122,7 +104,7 @@ void replaceFileSafely(const std::string& path, std::string_view bytes,
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
     }
-    if (renamePath(tmp, target) != 0) {
+    if (fs.renamePath(tmp, target) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw IoError::fromErrno(path, err);
@@ -138,7 +120,7 @@ void replaceFileSafely(const std::string& path, std::string_view bytes,
 void removeStaleTemporaries(const std::string& path) {
     std::string target;
     try {
-        target = resolvedTarget(path);
+        target = resolvedTarget(path, realFileSystem());
     } catch (const IoError&) {
         return;
     }

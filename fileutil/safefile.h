@@ -1,6 +1,8 @@
 // Replacing a file so that a failure at any step leaves the old one whole.
 #pragma once
 
+#include "fileutil/filesystem.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +23,10 @@ struct FileOwner {
 // replaced file's owner. On failure the old file is untouched, the temporary
 // file is removed and an IoError names the path and the reason. When `path`
 // is a symbolic link, the file it leads to is replaced and the link stays.
+// Names are looked at, written and renamed through `fs`.
 void replaceFileSafely(const std::string& path, std::string_view bytes,
-                       std::optional<FileOwner> owner = std::nullopt);
+                       std::optional<FileOwner> owner = std::nullopt,
+                       const FileSystem& fs = realFileSystem());
 
 // Removes the temporary files that earlier replaces of `path` left behind when
 // they were killed: only names of our exact pattern beside the file, regular

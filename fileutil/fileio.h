@@ -1,6 +1,8 @@
 // Plain file access shared by the card file, the archives and the settings file.
 #pragma once
 
+#include "fileutil/filesystem.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,11 +19,12 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{256} << 20;
 // false only when there is nothing ("no such file"). Any other failure to
 // look throws an IoError naming the path and the reason: an error is not
 // absence.
-bool fileExists(const std::string& path);
+bool fileExists(const std::string& path, const FileSystem& fs = realFileSystem());
 
 // What stands at the path, or nullopt when nothing does. With `followLinks`
 // false a symbolic link is described itself. Throws IoError like fileExists.
-std::optional<struct stat> statIfExists(const std::string& path, bool followLinks);
+std::optional<struct stat> statIfExists(const std::string& path, bool followLinks,
+                                        const FileSystem& fs = realFileSystem());
 
 // "a folder", "a FIFO", ... for a file that is not a regular file.
 std::string describeFileType(mode_t mode);
@@ -44,11 +47,5 @@ FileContent readRegularFile(const std::string& path, bool followLinks = true);
 
 // readRegularFile's bytes alone.
 std::string readWholeFile(const std::string& path);
-
-// The system calls through which the card store looks at and changes names,
-// so that tests can make one of them fail (safefile_testing.h).
-int statPath(const std::string& path, struct stat& st, bool followLinks);
-int unlinkPath(const std::string& path);
-int renamePath(const std::string& from, const std::string& to);
 
 } // namespace keyvale
