@@ -5,6 +5,7 @@
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/save.h"
+#include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 
 #include <benchmark/benchmark.h>

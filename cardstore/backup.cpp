@@ -1,11 +1,11 @@
 #include "cardstore/backup.h"
 
+#include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 #include "fileutil/ioerror.h"
 #include "fileutil/safefile.h"
 
 #include <array>
-#include <stdexcept>
 #include <sys/stat.h>
 
 namespace keyvale {
@@ -88,9 +88,7 @@ void writeArchive(const std::string& archive, const CardPaths& paths, const File
     std::string zip;
     try {
         zip = zipSingleEntry(paths.dbName, card.bytes, card.st.st_mtime);
-    } catch (const std::length_error& e) {
-        throw IoError(archive, e.what());
-    } catch (const std::runtime_error& e) {
+    } catch (const ZipError& e) {
         throw IoError(archive, e.what());
     }
     replaceFileSafely(archive, zip, FileOwner{card.st.st_uid, card.st.st_gid}, fs);

@@ -3,6 +3,7 @@
 
 #include "cardstore/backup.h"
 #include "cardstore/paths.h"
+#include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 #include "fileutil/ioerror.h"
 #include "support/faultyfilesystem.h"

@@ -1,7 +1,7 @@
 // The one-entry ZIP writer, checked by readers we did not write.
 #include "zipcheck.h"
 
-#include "cardstore/backup.h"
+#include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 #include "support/tempdir.h"
 
