@@ -114,16 +114,11 @@ public:
     QAction* FindPrevious1 = nullptr;
     QToolBar* FindBar = nullptr; // above the tree, shown by "Найти..."
     QLineEdit* FindEdit1 = nullptr;
-    QLabel* StatusPanel2 = nullptr; // the clipboard countdown
+    QLabel* StatusPanel2 = nullptr;      // the clipboard countdown
     QToolButton* ToolButton11 = nullptr; // "Сгенерировать пароль"
     ClipboardGuard* clipboardGuard() const { return clipboardGuard_; }
     // True while a find filter is shown and section `id` matches it (drawn bold).
     bool isFindMatch(int id) const;
-
-    // The grid holds the data rows only (the titles are its header), so
-    // section row i is table row i. Every handler goes through these two.
-    static int gridRowOf(std::size_t rowIndex) { return static_cast<int>(rowIndex); }
-    static std::size_t rowIndexOf(int gridRow) { return static_cast<std::size_t>(gridRow); }
 
     // The section of the tree's selected node, or nullptr when none is
     // selected or the node names no section.
@@ -261,8 +256,8 @@ private:
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
     int pageControlHeight_ = kDesignedPageControlHeight;
-    int shownSection_ = 0;  // the id of the section loaded into the grid and the memo
-    QString memoBaseline_;  // the memo's text as loaded or last stored
+    int shownSection_ = 0; // the id of the section loaded into the grid and the memo
+    QString memoBaseline_; // the memo's text as loaded or last stored
     std::unique_ptr<QLockFile> cardLock_;
     std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;
