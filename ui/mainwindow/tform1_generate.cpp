@@ -49,7 +49,7 @@ void TForm1::ToolButton11Click() {
         putPassword(*section, StringGrid1->currentRow(), dialog.password().toStdString());
     showRows(*StringGrid1, section->rows, r);
     StringGrid1->setCurrentCell(static_cast<int>(r), kValueColumn);
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 } // namespace keyvale

@@ -163,7 +163,7 @@ void TForm1::StringGrid1EditingDone() {
     };
     store(kFieldColumn, row->field);
     store(kValueColumn, row->value);
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::StringGrid1Enter() {
@@ -238,7 +238,7 @@ void TForm1::ToolButton7Click() {
     tkart* section = selectedSection();
     if (!section) return;
     showRows(*StringGrid1, section->rows, appendRow(*section));
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton6Click() {
@@ -248,21 +248,21 @@ void TForm1::ToolButton6Click() {
     if (!section || deleteRow(*section, r) == RowDeletion::None) return;
     // The rows from the deleted one on have moved up (or the only one was emptied).
     showRows(*StringGrid1, section->rows, static_cast<std::size_t>(r));
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
     if (StringGrid1->currentColumn() != kAttrColumn || !cardRow(selectedSection(), r)) return;
-    TForm3 dialog(this, textAt(*StringGrid1, r, kFieldColumn), cardRow(selectedSection(), r)->attr,
-                  st_.modified);
+    TForm3 dialog(this, textAt(*StringGrid1, r, kFieldColumn), cardRow(selectedSection(), r)->attr);
     if (dialog.exec() == QDialog::Accepted) {
         if (tzapkart* row = cardRow(selectedSection(), r)) {
             row->attr = dialog.attr();
             setRowAttr(*StringGrid1, r, row->attr);
         }
     }
-    if (st_.modified) MarkModified();
+    // A click on a box counts as a change, even when Cancel undid it.
+    if (dialog.touched()) MarkModified();
 }
 
 } // namespace keyvale
