@@ -18,7 +18,7 @@ Qt::ItemFlags editableFlags(Qt::ItemFlags flags, bool editable) {
     return editable ? flags | Qt::ItemIsEditable : flags & ~Qt::ItemIsEditable;
 }
 
-bool inGrid(const QTableWidget& grid, int column, int row) {
+bool hasCell(const QTableWidget& grid, int column, int row) {
     return column >= 0 && column < grid.columnCount() && row >= 0 && row < grid.rowCount();
 }
 
@@ -84,24 +84,24 @@ void setCellsEditable(QTableWidget& grid, bool editable) {
 }
 
 QString cellText(const QTableWidget& grid, int column, int row) {
-    if (!inGrid(grid, column, row)) return {};
+    if (!hasCell(grid, column, row)) return {};
     const QTableWidgetItem* item = grid.item(row, column);
     if (const auto* cell = dynamic_cast<const GridItem*>(item)) return cell->plainText();
     return item ? item->text() : QString();
 }
 
 void setCellText(QTableWidget& grid, int column, int row, const QString& text) {
-    if (inGrid(grid, column, row)) gridItem(grid, column, row).setText(text);
+    if (hasCell(grid, column, row)) gridItem(grid, column, row).setText(text);
 }
 
 std::uint8_t rowAttr(const QTableWidget& grid, int row) {
-    if (!inGrid(grid, kValueColumn, row)) return 0;
+    if (!hasCell(grid, kValueColumn, row)) return 0;
     const auto* cell = dynamic_cast<const GridItem*>(grid.item(row, kValueColumn));
     return cell ? cell->attr() : 0;
 }
 
 void setRowAttr(QTableWidget& grid, int row, std::uint8_t attr) {
-    if (!inGrid(grid, kValueColumn, row)) return;
+    if (!hasCell(grid, kValueColumn, row)) return;
     gridItem(grid, kValueColumn, row).setAttr(attr);
     if (grid.columnCount() > kAttrColumn) setCellText(grid, kAttrColumn, row, attrText(attr));
 }

@@ -34,7 +34,7 @@ DrawCellDelegate& gridDelegate(QTableWidget& grid) {
     return *static_cast<DrawCellDelegate*>(grid.itemDelegate());
 }
 
-bool inGrid(const QTableWidget& grid, const QWidget* w) {
+bool isGridOrInside(const QTableWidget& grid, const QWidget* w) {
     return w && (w == &grid || grid.isAncestorOf(w));
 }
 
@@ -96,8 +96,8 @@ void TForm1::connectGridHandlers() {
     // press, so a row is written back before the tree can select another section.
     gridFocusHandler_ =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            const bool wasIn = inGrid(*StringGrid1, old);
-            const bool isIn = inGrid(*StringGrid1, now);
+            const bool wasIn = isGridOrInside(*StringGrid1, old);
+            const bool isIn = isGridOrInside(*StringGrid1, now);
             if (wasIn && !isIn && now && now->window() == this)
                 StringGrid1EditingDone();
             else if (isIn && !wasIn && old && old->window() == this)
