@@ -1,11 +1,12 @@
 // The save at exit for a large table: with the backup archive of the previous
 // card file, beside the same write without it, and the ZIP packing alone.
+#include "bench/bigtable.h"
 #include "cardstore/backup.h"
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
 #include "cardstore/save.h"
-#include "bench/bigtable.h"
+#include "cardstore/zip.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

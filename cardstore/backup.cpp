@@ -3,9 +3,9 @@
 #include "cardstore/fileio.h"
 #include "cardstore/ioerror.h"
 #include "cardstore/safefile.h"
+#include "cardstore/zip.h"
 
 #include <array>
-#include <stdexcept>
 #include <sys/stat.h>
 
 namespace keyvale {
@@ -87,9 +87,7 @@ void writeArchive(const std::string& archive, const CardPaths& paths, const File
     std::string zip;
     try {
         zip = zipSingleEntry(paths.dbName, card.bytes, card.st.st_mtime);
-    } catch (const std::length_error& e) {
-        throw IoError(archive, e.what());
-    } catch (const std::runtime_error& e) {
+    } catch (const ZipError& e) {
         throw IoError(archive, e.what());
     }
     replaceFileSafely(archive, zip, FileOwner{card.st.st_uid, card.st.st_gid});

@@ -65,6 +65,10 @@ std::string readCardBytes(const std::string& path);
 // readCardBytes, then decodeCard.
 std::optional<OpenedCard> readCard(const std::string& path, std::string_view password);
 
+// The one message for a card file that does not open: a wrong password, a
+// damaged file, or a card text that does not read as a table.
+inline constexpr const char* kCardFileMessage = "Неверный пароль или файл повреждён";
+
 // The format of the file's bytes, by the magic alone.
 CardFormat cardFormatOf(std::string_view bytes);
 

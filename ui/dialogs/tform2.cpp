@@ -1,19 +1,36 @@
 #include "ui/dialogs/tform2.h"
 
-#include "cardstore/cardkey.h"
 #include "cardstore/fileio.h"
+#include "ui/dialogs/dialogbuttons.h"
 #include "ui/dialogs/errorreport.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
+
+#include <optional>
 
 namespace keyvale {
 
-TForm2::TForm2(QWidget* owner, RunState& state)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), st_(state) {
+namespace {
+
+// The card file at `path` opened with the password: nullopt when the password
+// is wrong or the file damaged. Only "no such file" starts a new card file: a
+// file that is there but cannot be looked at throws, and must not be written
+// over at exit. A new card file is made in the old format; the change-password
+// dialog moves it.
+std::optional<OpenedCardFile> openCardFile(const std::string& path, std::string_view password) {
+    if (!fileExists(path)) return OpenedCardFile{CardKey::legacy(password), {}, true};
+    std::optional<OpenedCard> card = readCard(path, password);
+    if (!card) return std::nullopt;
+    return OpenedCardFile{std::move(card->key), std::move(card->text), false};
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* owner, std::string dbPath)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dbPath_(std::move(dbPath)) {
     setWindowTitle(QStringLiteral("Введите пароль"));
     setFixedSize(169, 78);
 
@@ -24,63 +41,38 @@ TForm2::TForm2(QWidget* owner, RunState& state)
     // Every character shows as "*", not as the style's bullet.
     Edit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    const DialogButtons buttons = okCancelButtons(this);
+    BitBtn1 = buttons.ok;
     BitBtn1->setGeometry(8, 40, 75, 30);
-    BitBtn1->setDefault(true);
-
-    // The platform's own cancel caption, translated with Qt's translations.
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = buttons.cancel;
     BitBtn2->setGeometry(88, 40, 75, 30);
-    BitBtn2->setAutoDefault(false);
 
     setTabOrder(Edit1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     Edit1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm2::BitBtn1Click() {
     QByteArray password = Edit1->text().toUtf8();
     if (password.isEmpty()) return;
     const std::string_view typed(password.constData(), static_cast<std::size_t>(password.size()));
-    st_.textList.clear();
-
-    std::optional<OpenedCard> card;
+    std::optional<OpenedCardFile> opened;
     try {
-        // Only "no such file" starts a new card file: a file that is there
-        // but cannot be looked at must not be written over at exit. A new card
-        // file is made in the old format; the change-password dialog moves it.
-        if (!fileExists(st_.paths.dbPath)) {
-            st_.key = CardKey::legacy(typed);
-            password.fill('\0');
-            st_.modified = true;
-            acceptPassword();
-            return;
-        }
-        card = readCard(st_.paths.dbPath, typed);
+        opened = openCardFile(dbPath_, typed);
     } catch (const std::exception& e) {
         password.fill('\0');
         reportError(this, e);
         return;
     }
     password.fill('\0');
-    if (card) {
-        st_.key = std::move(card->key);
-        st_.textList = std::move(card->text);
-        acceptPassword();
+    if (!opened) {
+        reportCardFileError(this);
         return;
     }
-    reportCardFileError(this);
-}
-
-void TForm2::acceptPassword() {
-    // The key table is all the run needs; the typed password goes.
+    opened_ = std::move(*opened);
+    // The key is all the run needs; the typed password goes.
     Edit1->clear();
     accept();
 }

@@ -2,6 +2,7 @@
 // commands on them. The handlers are spread over tform1_*.cpp by subject.
 #pragma once
 
+#include "settings/settings.h"
 #include "ui/dialogs/runstate.h"
 #include "ui/mainwindow/findstate.h"
 
@@ -42,7 +43,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // `programDir` holds the settings file and the default card file.
-    // Construction runs the whole start-up, password dialog included.
+    // Construction only builds the window; startUp() opens the card file.
     explicit TForm1(QString programDir, QWidget* parent = nullptr);
     // The settings file in `settingsDir`; a first run's default card file in `cardDir`.
     TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
@@ -51,6 +52,12 @@ public:
     RunState& state() { return st_; }
     const RunState& state() const { return st_; }
     QString settingsPath() const;
+
+    // The start-up, once, before the window is first shown: the settings file
+    // (or the first run's open dialog), the password dialog, the card table and
+    // the tree. A run that opened nothing is left disabled and ends at its
+    // first showing, writing nothing.
+    void startUp();
 
     // The shut-down sequence, once, unless the first showing detached it.
     // Closing the window runs it; main() calls it again as a safety net.
@@ -64,10 +71,10 @@ public:
     void terminate();
 
     // The designed sizes, kept when the settings file does not give them.
-    static constexpr int kDesignedWidth = 240;
-    static constexpr int kDesignedHeight = 412;
-    static constexpr int kDesignedPageControlHeight = 160;
-    static constexpr int kDefaultColumnWidth = 79;
+    static constexpr int kDesignedWidth = kFirstRunGeometry[kWidth];
+    static constexpr int kDesignedHeight = kFirstRunGeometry[kHeight] + 12;
+    static constexpr int kDesignedPageControlHeight = kFirstRunGeometry[kPageControlHeight];
+    static constexpr int kDefaultColumnWidth = kFirstRunGeometry[kCol0Width];
     static constexpr int kAttrColumnWidth = 40;
     // Levels of the section tree shown as they are; deeper sections are shown
     // on the last of them.
@@ -176,6 +183,7 @@ public slots:
     void MenuImportClick();
     void MenuExportClick();
 
+    // Shows "*" and sets `modified`; calling it again changes nothing.
     void MarkModified();
 
     // Find (tform1_find.cpp).

@@ -121,8 +121,8 @@ void TForm1::applySettingsNumber(int which, int value) {
 // working beats not working.
 bool TForm1::lockCardFile() {
     try {
-        cardLock_ = std::make_unique<QLockFile>(
-            QString::fromStdString(cardLockPath(st_.paths.dbPath)));
+        cardLock_ =
+            std::make_unique<QLockFile>(QString::fromStdString(cardLockPath(st_.paths.dbPath)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "keyvale: the card file is not locked: %s\n", e.what());
         return true;
@@ -142,10 +142,15 @@ bool TForm1::lockCardFile() {
 }
 
 void TForm1::askPassword() {
-    TForm2 dialog(this, st_);
+    TForm2 dialog(this, st_.paths.dbPath);
     cardOpened_ = dialog.exec() == QDialog::Accepted;
     setEnabled(cardOpened_);
-    if (st_.modified) MarkModified();
+    if (!cardOpened_) return;
+    OpenedCardFile opened = dialog.takeOpened();
+    st_.key = std::move(opened.key);
+    st_.textList = std::move(opened.text);
+    // A new card file is written at close even if nothing is added.
+    if (opened.newFile) MarkModified();
 }
 
 void TForm1::loadCardText() {

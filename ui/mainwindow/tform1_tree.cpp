@@ -115,7 +115,7 @@ void TForm1::addSection(bool asChild) {
         if (asChild && treeModel_->isDeep(node))
             st_.karts[std::size_t(parentId - 1)].expanded = true;
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton1Click() {
@@ -140,11 +140,11 @@ void TForm1::ToolButton8Click() {
     shownSection_ = 0;
     deleteSection(st_.karts, static_cast<std::size_t>(id - 1));
     RebuildTree();
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton9Click() {
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 // Runs when the in-place editor closes, committed or cancelled: the node's
@@ -163,7 +163,7 @@ void TForm1::storeName(const QModelIndex& node, const QString& text) {
         name = oneLine(text.toStdString());
         treeModel_->nameChanged(node);
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::TreeView1Expanded(const QModelIndex& node) {
