@@ -273,7 +273,7 @@ TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
         SCOPED_TRACE(kept);
         const QModelIndex node = nodeOf(*form, 2);
         ASSERT_TRUE(node.isValid());
-        karts().resize(kept); // node 2 and its branch now name no section
+        form->stateForTesting().karts.resize(kept); // node 2 and its branch now name no section
         const karts_t before = karts();
         clickNode(*form, node);
         form->TreeView1->expand(node);
@@ -287,7 +287,7 @@ TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
         EXPECT_EQ(form->selectedSection(), nullptr);
         form->RebuildTree(); // an editor still open is committed to no section
         EXPECT_EQ(karts(), before);
-        karts() = full;
+        form->stateForTesting().karts = full;
         form->RebuildTree();
         EXPECT_EQ(karts(), workedExample());
     }
