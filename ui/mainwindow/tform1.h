@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QModelIndex>
 #include <QString>
 
 #include <array>
@@ -22,7 +23,6 @@ class QLabel;
 class QLockFile;
 class QLineEdit;
 class QMenu;
-class QModelIndex;
 class QPainter;
 class QPlainTextEdit;
 class QSplitter;
@@ -32,13 +32,13 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace keyvale {
 
 class ClipboardGuard;
 class EditActions;
+class SectionTreeModel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -96,7 +96,7 @@ public:
     QToolButton* ToolButton4 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel1 = nullptr; // the 50-pixel panel showing "*"
-    QTreeWidget* TreeView1 = nullptr;
+    QTreeView* TreeView1 = nullptr; // over treeModel()
     QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -139,9 +139,11 @@ public:
     // The section whose card the grid and whose notes the memo show: the
     // selected one, or none after the selection was cleared or the tree rebuilt.
     tkart* shownSection();
-    QTreeWidgetItem* selectedNode() const;
-    // The section id a node carries.
-    static int nodeId(const QTreeWidgetItem* node);
+    // The tree's selected node, or an invalid index.
+    QModelIndex selectedNode() const;
+    // The section id a node carries; 0 for an invalid index.
+    static int nodeId(const QModelIndex& node);
+    SectionTreeModel* treeModel() const { return treeModel_; }
 
 public slots:
     // Start-up and shut-down (tform1_startup.cpp).
@@ -157,8 +159,8 @@ public slots:
     void ToolButton9Click();
     void TreeView1SelectionChanged();
     void TreeView1EditingEnd();
-    void TreeView1Expanded(QTreeWidgetItem* node);
-    void TreeView1Collapsed(QTreeWidgetItem* node);
+    void TreeView1Expanded(const QModelIndex& node);
+    void TreeView1Collapsed(const QModelIndex& node);
 
     // Card grid (tform1_grid.cpp).
     void ToolButton10Click();
@@ -224,7 +226,6 @@ private:
     // Tree pieces (tform1_tree.cpp).
     void attachTreeHandlers();
     void detachTreeHandlers();
-    QTreeWidgetItem* newNode(const tkart& section) const;
     void addSection(bool asChild);
     bool treeEventFilter(QObject* watched, QEvent* event);
 
@@ -261,7 +262,7 @@ private:
     void saveCardFile();
     bool saveAsking();
     bool saveQuietly();
-    void storeName(QTreeWidgetItem* node);
+    void storeName(const QModelIndex& node, const QString& text);
 
     RunState st_;
     QString settingsDir_;
@@ -274,6 +275,7 @@ private:
     int shownSection_ = 0; // the id of the section loaded into the grid and the memo
     QString memoBaseline_; // the memo's text as loaded or last stored
     std::unique_ptr<QLockFile> cardLock_;
+    SectionTreeModel* treeModel_ = nullptr;
     std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;
