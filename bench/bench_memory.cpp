@@ -81,7 +81,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 void report(const char* what, std::size_t bytes, long peak, long base) {
     const double mib = 1024.0 * 1024.0;
     const double above = static_cast<double>(peak - base) / 1024.0;
-    std::printf("%-50s input %8.1f MiB  peak %8.1f MiB above start (%5.2fx input)\n", what,
+    std::printf("%-62s input %8.1f MiB  peak %8.1f MiB above start (%5.2fx input)\n", what,
                 static_cast<double>(bytes) / mib, above, above * 1024.0 * 1024.0 / bytes);
 }
 
@@ -96,7 +96,10 @@ namespace {
 int makeFiles(const std::string& dir) {
     const KeyTable key = deriveKeyTable(kPassword);
     writeCardFile(dir + "/table.kvn", buildCardText(bigTable()), key);
-    writeBytes(dir + "/table.txt", joinLines(buildCardText(bigTable())));
+    writeBytes(dir + "/table.txt", joinedCardText(bigTable()));
+    const std::string big = joinedCardText(makeBigTable(100000));
+    writeBytes(dir + "/big.kvn", encodeCardText(big, key));
+    writeBytes(dir + "/big.txt", big);
     const std::string feeds(100'000'000, '\n');
     // 100 MB of line feeds after the check lines: the first line reads as
     // zero sections.
@@ -128,6 +131,8 @@ int main(int argc, char** argv) {
     std::printf("peak of a measuring process that only starts: %.1f MiB\n", base / 1024.0);
     report("card file of 10,000 sections: open and read", size("table.kvn"),
            peakKiB({self, "--read-card", dir + "/table.kvn"}), base);
+    report("card file of 100,000 sections: open and read", size("big.kvn"),
+           peakKiB({self, "--read-card", dir + "/big.kvn"}), base);
     report("card file of 100 MB of line feeds: open, read", size("feeds.kvn"),
            peakKiB({self, "--read-card", dir + "/feeds.kvn"}), base);
 
@@ -135,6 +140,13 @@ int main(int argc, char** argv) {
         const std::string cli = argv[1];
         const long cliBase = peakKiB({cli, "--help"});
         const std::string out = dir + "/written.kvn";
+        report("keyvale-cli ls, 100,000 sections", size("big.kvn"),
+               peakKiB({cli, "--password-fd", "3", "ls", dir + "/big.kvn"}), cliBase);
+        // Over an existing card file: its key is checked and its archive made.
+        std::filesystem::copy_file(dir + "/big.kvn", out);
+        report("keyvale-cli write over 100,000 sections, the same on stdin",
+               size("big.kvn") + size("big.txt"),
+               peakKiB({cli, "--password-fd", "3", "write", out}, dir + "/big.txt"), cliBase);
         const struct {
             const char* what;
             const char* input;

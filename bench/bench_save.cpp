@@ -1,11 +1,12 @@
 // The save at exit for a large table: with the backup archive of the previous
 // card file, beside the same write without it, and the ZIP packing alone.
+#include "bench/bigtable.h"
 #include "cardstore/backup.h"
-#include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
+#include "cardstore/safefile.h"
 #include "cardstore/save.h"
-#include "bench/bigtable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -33,9 +34,9 @@ private:
 void BM_SaveCardWithArchive(benchmark::State& state) {
     const ScratchDir dir;
     const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
-    const KeyTable key = deriveKeyTable("пароль");
-    const karts_t& karts = bigTable();
-    writeCardFile(paths.dbPath, buildCardText(karts), key);
+    const CardKey key = CardKey::legacy("пароль");
+    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
+    saveCard(karts, key, paths);
     for (auto _ : state) {
         // A free first name, so every save writes an archive.
         state.PauseTiming();
@@ -51,24 +52,31 @@ void BM_SaveCardWithArchive(benchmark::State& state) {
 void BM_WriteCardFileWithoutArchive(benchmark::State& state) {
     const ScratchDir dir;
     const std::string path = dir.file("cards.kvn");
-    const KeyTable key = deriveKeyTable("пароль");
-    const karts_t& karts = bigTable();
-    writeCardFile(path, buildCardText(karts), key);
+    const CardKey key = CardKey::legacy("пароль");
+    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        writeCardFile(path, buildCardText(karts), key);
+        replaceFileSafely(path, encodeCardText(joinedCardText(karts), key));
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(readWholeFile(path).size()));
 }
 
 void BM_ZipSingleEntryInMemory(benchmark::State& state) {
-    const std::string card = encodeCardFile(buildCardText(bigTable()), deriveKeyTable("пароль"));
+    const std::string card = encodeCardText(joinedCardText(bigTable()), CardKey::legacy("пароль"));
     for (auto _ : state)
         benchmark::DoNotOptimize(zipSingleEntry("cards.kvn", card, 1700000000));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(card.size()));
 }
 
-BENCHMARK(BM_SaveCardWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteCardFileWithoutArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveCardWithArchive)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WriteCardFileWithoutArchive)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ZipSingleEntryInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
