@@ -40,8 +40,7 @@ const std::string& cardFile(std::size_t sections) {
     if (sections == 0) return dir;
     auto [it, added] = files.try_emplace(sections, dir + "/" + std::to_string(sections) + ".kvn");
     if (added)
-        replaceFileSafely(it->second,
-                          encodeCardText(joinedCardText(makeBigTable(sections)), key()));
+        replaceFileSafely(it->second, encodeCardTable(makeBigTable(sections), key()));
     return it->second;
 }
 
@@ -91,10 +90,24 @@ void BM_Floor(benchmark::State& state) {
 void BM_Open(benchmark::State& state) {
     const std::string& path = cardFile(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        auto card = readCard(path, kPassword);
+        const OpenedCard card =
+            openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
         karts_t karts;
-        if (!card || readCardText(card->text, karts)) state.SkipWithError("does not read");
+        if (readCardText(card.text, karts)) state.SkipWithError("does not read");
         benchmark::DoNotOptimize(karts.data());
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+// Opening as keyvale-cli ls does: the tree alone is read from the text.
+void BM_OpenOutline(benchmark::State& state) {
+    const std::string& path = cardFile(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const OpenedCard card =
+            openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
+        CardOutline outline;
+        if (readCardOutline(card.text, outline)) state.SkipWithError("does not read");
+        benchmark::DoNotOptimize(outline.names.data());
     }
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
@@ -104,7 +117,7 @@ void BM_Encode(benchmark::State& state) {
     const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
     std::int64_t size = 0;
     for (auto _ : state) {
-        std::string bytes = encodeCardText(joinedCardText(karts), key());
+        std::string bytes = encodeCardTable(karts, key());
         size = static_cast<std::int64_t>(bytes.size());
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -113,6 +126,7 @@ void BM_Encode(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenOutline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

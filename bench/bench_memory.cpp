@@ -9,6 +9,7 @@
 // card text on standard input.
 #include "bench/bigtable.h"
 #include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/checklines.h"
 #include "cardstore/lines.h"
@@ -33,10 +34,10 @@ constexpr const char* kPassword = "benchmark password";
 // The child's part: read the card file and its table, as the password
 // dialog and the start-up do.
 int readCard(const char* path) {
-    auto text = readCardFile(path, deriveKeyTable(kPassword));
-    if (!text) return 2;
+    const OpenedCard card =
+        openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
     karts_t karts;
-    readCardText(std::move(*text), karts);
+    readCardText(card.text, karts);
     return 0;
 }
 
@@ -95,7 +96,7 @@ namespace {
 // stays small: a child's peak counts what it inherited before its exec.
 int makeFiles(const std::string& dir) {
     const KeyTable key = deriveKeyTable(kPassword);
-    writeCardFile(dir + "/table.kvn", buildCardText(bigTable()), key);
+    writeBytes(dir + "/table.kvn", encodeCardTable(bigTable(), key));
     writeBytes(dir + "/table.txt", joinedCardText(bigTable()));
     const std::string big = joinedCardText(makeBigTable(100000));
     writeBytes(dir + "/big.kvn", encodeCardText(big, key));

@@ -2,10 +2,13 @@
 // packed into one of the ring lb1.zip, lb2.zip, lb3.zip in its directory.
 #pragma once
 
+#include "cardstore/fileio.h"
 #include "cardstore/paths.h"
 
 #include <cstdint>
 #include <ctime>
+#include <exception>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +62,40 @@ std::optional<std::string> zipEntryData(const ZipSingleEntry& entry);
 // (it is never followed, opened or deleted), or when an archive name cannot
 // be looked at; and when the archive cannot be written. A new archive gets
 // the card file's owner and group.
-std::optional<std::string> makeBackup(const CardPaths& paths);
+//
+// With `prepared` standing for the card file as it still is on disk, its
+// archive is the one written, and the file is not read again.
+class PreparedBackup;
+std::optional<std::string> makeBackup(const CardPaths& paths, PreparedBackup* prepared = nullptr);
+
+// The backup archive of the card file as it was opened, packed on a second
+// thread from the moment it was read, so that the save finds only the writing
+// left. It stands for the file while the file on disk is unchanged: the same
+// device, inode, size and modification time. Otherwise the save reads the
+// file again, as it does without one.
+class PreparedBackup {
+public:
+    // Starts packing `card` (its bytes as read and what fstat said of them)
+    // under the entry name `dbName`.
+    PreparedBackup(std::string dbName, FileContent card);
+    // Waits for the packing to end.
+    ~PreparedBackup();
+    PreparedBackup(const PreparedBackup&) = delete;
+    PreparedBackup& operator=(const PreparedBackup&) = delete;
+
+    const std::string& entryName() const { return name_; }
+    const FileContent& card() const { return card_; }
+    // Whether `st` describes the very file that was read.
+    bool matches(const struct stat& st) const;
+    // The archive's bytes, once packed. Throws what zipSingleEntry throws.
+    const std::string& archive();
+
+private:
+    std::string name_;
+    FileContent card_;
+    std::future<std::string> packing_;
+    std::optional<std::string> archive_;
+    std::exception_ptr failed_;
+};
 
 } // namespace keyvale

@@ -1,6 +1,5 @@
 #include "cardstore/checklines.h"
 
-#include "cardstore/lines.h"
 #include "cardstore/md5.h"
 
 #include <chrono>
@@ -29,15 +28,6 @@ std::string makeCheckText() {
 std::string makeCheckLines() {
     const std::string text = makeCheckText();
     return md5Hex(text) + "\n" + text + "\n";
-}
-
-bool verifyAndStripCheckLines(std::string& text) {
-    LineCursor c(text);
-    const auto digest = c.next();
-    const auto check = c.next();
-    if (!digest || !check || *digest != md5Hex(*check)) return false;
-    text.erase(0, text.size() - c.rest().size());
-    return true;
 }
 
 } // namespace keyvale

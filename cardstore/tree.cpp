@@ -2,10 +2,29 @@
 
 namespace keyvale {
 
+namespace {
+
+std::vector<std::int32_t> parentsOf(const karts_t& karts) {
+    std::vector<std::int32_t> parents(karts.size());
+    for (std::size_t i = 0; i < karts.size(); ++i)
+        parents[i] = karts[i].parent;
+    return parents;
+}
+
+} // namespace
+
 std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
-    std::vector<std::ptrdiff_t> place(karts.size(), kHidden);
-    for (std::size_t i = 0; i < karts.size(); ++i) {
-        const std::int64_t parent = karts[i].parent;
+    return treePlacement(parentsOf(karts));
+}
+
+std::vector<TreeLine> treeOrder(const karts_t& karts) {
+    return treeOrder(parentsOf(karts));
+}
+
+std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents) {
+    std::vector<std::ptrdiff_t> place(parents.size(), kHidden);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        const std::int64_t parent = parents[i];
         if (i == 0 || parent == 0) {
             place[i] = kTopLevel;
             continue;
@@ -19,17 +38,17 @@ std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
     return place;
 }
 
-std::vector<TreeLine> treeOrder(const karts_t& karts) {
-    const auto place = treePlacement(karts);
+std::vector<TreeLine> treeOrder(std::span<const std::int32_t> parents) {
+    const auto place = treePlacement(parents);
     // Children in table order, then an explicit depth-first walk.
-    std::vector<std::vector<std::size_t>> children(karts.size());
+    std::vector<std::vector<std::size_t>> children(parents.size());
     std::vector<std::size_t> roots;
-    for (std::size_t i = 0; i < karts.size(); ++i) {
+    for (std::size_t i = 0; i < parents.size(); ++i) {
         if (place[i] == kTopLevel) roots.push_back(i);
         else if (place[i] >= 0) children[static_cast<std::size_t>(place[i])].push_back(i);
     }
     std::vector<TreeLine> out;
-    out.reserve(karts.size());
+    out.reserve(parents.size());
     std::vector<TreeLine> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
     while (!stack.empty()) {

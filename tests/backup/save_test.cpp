@@ -9,6 +9,7 @@
 #include "cardstore/safefile_testing.h"
 #include "cardstore/save.h"
 #include "support/tempdir.h"
+#include "tests/support/cardlines.h"
 
 #include <algorithm>
 #include <csignal>

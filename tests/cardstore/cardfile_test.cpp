@@ -6,6 +6,7 @@
 #include "cardstore/md5.h"
 #include "randomtable.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/cardlines.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "cardstore/lines.h"
 #include "cardstore/strongfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/cardlines.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "cardstore/lines.h"
 #include "settings/settings.h"
 #include "ui/dialogs/tform2.h"
+#include "tests/support/cardlines.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -6,6 +6,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/safefile.h"
 #include "ui/dialogs/tform4.h"
+#include "tests/support/cardlines.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/lines.h"
 #include "cardstore/fileio.h"
+#include "tests/support/cardlines.h"
 
 #include <QLockFile>
 #include <QProcess>

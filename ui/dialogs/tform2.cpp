@@ -1,7 +1,7 @@
 #include "ui/dialogs/tform2.h"
 
+#include "cardstore/cardfileerror.h"
 #include "cardstore/cardkey.h"
-#include "cardstore/fileio.h"
 #include "ui/dialogs/errorreport.h"
 
 #include <QByteArray>
@@ -48,35 +48,34 @@ TForm2::TForm2(QWidget* owner, RunState& state)
 void TForm2::BitBtn1Click() {
     QByteArray password = Edit1->text().toUtf8();
     if (password.isEmpty()) return;
-    const std::string_view typed(password.constData(), static_cast<std::size_t>(password.size()));
     st_.textList.clear();
 
     std::optional<OpenedCard> card;
     try {
-        // Only "no such file" starts a new card file: a file that is there
-        // but cannot be looked at must not be written over at exit. A new card
-        // file is made in the old format; the change-password dialog moves it.
-        if (!fileExists(st_.paths.dbPath)) {
-            st_.key = CardKey::legacy(typed);
-            password.fill('\0');
-            st_.modified = true;
-            acceptPassword();
-            return;
-        }
-        card = readCard(st_.paths.dbPath, typed);
+        // A new card file is made in the old format; the change-password
+        // dialog moves it.
+        card = openCardFile(
+            st_.paths.dbPath,
+            [&password] {
+                std::string typed(password.constData(), static_cast<std::size_t>(password.size()));
+                password.fill('\0');
+                return typed;
+            },
+            CardUse::kEdit, CardFormat::Legacy);
+    } catch (const CardFileError&) {
+        password.fill('\0');
+        reportCardFileError(this);
+        return;
     } catch (const std::exception& e) {
         password.fill('\0');
         reportError(this, e);
         return;
     }
-    password.fill('\0');
-    if (card) {
-        st_.key = std::move(card->key);
-        st_.textList = std::move(card->text);
-        acceptPassword();
-        return;
-    }
-    reportCardFileError(this);
+    st_.key = std::move(card->key);
+    st_.textList = std::move(card->text);
+    st_.cardImage = std::move(card->image);
+    if (card->isNew) st_.modified = true;
+    acceptPassword();
 }
 
 void TForm2::acceptPassword() {

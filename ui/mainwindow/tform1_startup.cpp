@@ -158,6 +158,11 @@ void TForm1::loadCardText() {
         reportCardFileError(this);
         return;
     }
+    // From here on the archive of the file as opened is packed beside the
+    // session, so that the save at exit has only its writing left.
+    if (st_.cardImage)
+        st_.backup = std::make_unique<PreparedBackup>(st_.paths.dbName, std::move(*st_.cardImage));
+    st_.cardImage.reset();
     RebuildTree();
 }
 
@@ -192,7 +197,7 @@ void TForm1::writeSettingsFile() {
 // card file then is as it was.
 void TForm1::saveCardFile() {
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.key, st_.paths);
+    saveCard(st_.karts, st_.key, st_.paths, st_.backup.get());
 }
 
 namespace {
