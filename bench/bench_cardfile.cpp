@@ -30,8 +30,7 @@ const CardKey& key() {
 // A card file of `sections` sections in a scratch folder, made once per size.
 const std::string& cardFile(std::size_t sections) {
     static const std::string dir = [] {
-        std::string t =
-            (std::filesystem::temp_directory_path() / "keyvale-bench-XXXXXX").string();
+        std::string t = (std::filesystem::temp_directory_path() / "keyvale-bench-XXXXXX").string();
         if (::mkdtemp(t.data()) == nullptr) std::abort();
         std::atexit([] { std::filesystem::remove_all(cardFile(0)); });
         return t;
@@ -39,8 +38,7 @@ const std::string& cardFile(std::size_t sections) {
     static std::map<std::size_t, std::string> files;
     if (sections == 0) return dir;
     auto [it, added] = files.try_emplace(sections, dir + "/" + std::to_string(sections) + ".kvn");
-    if (added)
-        replaceFileSafely(it->second, encodeCardTable(makeBigTable(sections), key()));
+    if (added) replaceFileSafely(it->second, encodeCardTable(makeBigTable(sections), key()));
     return it->second;
 }
 
@@ -86,25 +84,43 @@ void BM_Floor(benchmark::State& state) {
 }
 
 // Opening as the program and keyvale-cli do: read, decipher, check, read the
-// table (and let it go, as ls does at its end).
+// table. Letting the table go is the run's end, not the opening: it is
+// measured on its own below.
 void BM_Open(benchmark::State& state) {
     const std::string& path = cardFile(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const OpenedCard card =
-            openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
         karts_t karts;
-        if (readCardText(card.text, karts)) state.SkipWithError("does not read");
-        benchmark::DoNotOptimize(karts.data());
+        {
+            const OpenedCard card = openCardFile(
+                path, [] { return std::string(kPassword); }, CardUse::kRead);
+            if (readCardText(card.text, karts)) state.SkipWithError("does not read");
+            benchmark::DoNotOptimize(karts.data());
+        }
+        state.PauseTiming();
+        karts = karts_t();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+// What a table of that many sections costs to let go, string by string.
+void BM_DestroyTable(benchmark::State& state) {
+    const karts_t table = makeBigTable(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        karts_t copy = table;
+        state.ResumeTiming();
+        copy = karts_t();
+        benchmark::DoNotOptimize(copy.data());
+    }
 }
 
 // Opening as keyvale-cli ls does: the tree alone is read from the text.
 void BM_OpenOutline(benchmark::State& state) {
     const std::string& path = cardFile(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const OpenedCard card =
-            openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
+        const OpenedCard card = openCardFile(
+            path, [] { return std::string(kPassword); }, CardUse::kRead);
         CardOutline outline;
         if (readCardOutline(card.text, outline)) state.SkipWithError("does not read");
         benchmark::DoNotOptimize(outline.names.data());
@@ -127,6 +143,7 @@ void BM_Encode(benchmark::State& state) {
 BENCHMARK(BM_Floor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenOutline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DestroyTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

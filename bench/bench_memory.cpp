@@ -34,8 +34,8 @@ constexpr const char* kPassword = "benchmark password";
 // The child's part: read the card file and its table, as the password
 // dialog and the start-up do.
 int readCard(const char* path) {
-    const OpenedCard card =
-        openCardFile(path, [] { return std::string(kPassword); }, CardUse::kRead);
+    const OpenedCard card = openCardFile(
+        path, [] { return std::string(kPassword); }, CardUse::kRead);
     karts_t karts;
     readCardText(card.text, karts);
     return 0;

@@ -146,9 +146,8 @@ std::optional<std::string> makeBackup(const CardPaths& paths, PreparedBackup* pr
 PreparedBackup::PreparedBackup(std::string dbName, FileContent card)
     : name_(std::move(dbName)), card_(std::move(card)) {
     // The thread reads only what this object keeps unchanged until it is done.
-    packing_ = std::async(std::launch::async, [this] {
-        return zipSingleEntry(name_, card_.bytes, card_.st.st_mtime);
-    });
+    packing_ = std::async(std::launch::async,
+                          [this] { return zipSingleEntry(name_, card_.bytes, card_.st.st_mtime); });
 }
 
 PreparedBackup::~PreparedBackup() {

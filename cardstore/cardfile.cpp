@@ -17,7 +17,8 @@ namespace {
 
 void requireBlocks(std::string_view bytes) {
     if (bytes.size() % 8 != 0)
-        throw CardFileError("the file length is not a multiple of 8 bytes, so it is not a card file");
+        throw CardFileError(
+            "the file length is not a multiple of 8 bytes, so it is not a card file");
 }
 
 // The length of the text once the padding's zero bytes are dropped from its

@@ -8,7 +8,6 @@
 
 #include <sodium.h>
 
-
 namespace keyvale {
 
 CardKey::CardKey(const KeyTable& table) : key_(LockedBox<KeyTable>(table)) {}
@@ -58,7 +57,8 @@ std::string encodeCardText(std::string_view cardText, const CardKey& key) {
 }
 
 std::string encodeCardBuffer(std::string buffer, const CardKey& key) {
-    if (key.format() == CardFormat::Legacy) return encodeCardBuffer(std::move(buffer), key.keyTable());
+    if (key.format() == CardFormat::Legacy)
+        return encodeCardBuffer(std::move(buffer), key.keyTable());
     return sealStrongCardBuffer(std::move(buffer), kCardTextRoom, key.strongKey());
 }
 

@@ -68,7 +68,8 @@ void encipherInPlace(std::string& text, const KeyTable& key) {
 
 void decipherInPlace(std::string& bytes, const KeyTable& key) {
     if (bytes.size() % 8 != 0)
-        throw CardFileError("the file length is not a multiple of 8 bytes, so it is not a card file");
+        throw CardFileError(
+            "the file length is not a multiple of 8 bytes, so it is not a card file");
     xorKeyStream(bytes.data(), bytes.data(), bytes.size(), 0, key);
     const auto last = bytes.find_last_not_of('\0');
     bytes.resize(last == std::string::npos ? 0 : last + 1);

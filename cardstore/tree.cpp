@@ -32,7 +32,8 @@ std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents)
         // Ids are positions plus one, so the node showing id `parent` is the
         // section at parent - 1, if it was placed before this one.
         const std::int64_t p = parent - 1;
-        if (p >= 0 && static_cast<std::size_t>(p) < i && place[static_cast<std::size_t>(p)] != kHidden)
+        if (p >= 0 && static_cast<std::size_t>(p) < i &&
+            place[static_cast<std::size_t>(p)] != kHidden)
             place[i] = static_cast<std::ptrdiff_t>(p);
     }
     return place;
@@ -44,19 +45,23 @@ std::vector<TreeLine> treeOrder(std::span<const std::int32_t> parents) {
     std::vector<std::vector<std::size_t>> children(parents.size());
     std::vector<std::size_t> roots;
     for (std::size_t i = 0; i < parents.size(); ++i) {
-        if (place[i] == kTopLevel) roots.push_back(i);
-        else if (place[i] >= 0) children[static_cast<std::size_t>(place[i])].push_back(i);
+        if (place[i] == kTopLevel)
+            roots.push_back(i);
+        else if (place[i] >= 0)
+            children[static_cast<std::size_t>(place[i])].push_back(i);
     }
     std::vector<TreeLine> out;
     out.reserve(parents.size());
     std::vector<TreeLine> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back({*it, 0});
     while (!stack.empty()) {
         const TreeLine t = stack.back();
         stack.pop_back();
         out.push_back(t);
         const auto& ch = children[t.index];
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, t.depth + 1});
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back({*it, t.depth + 1});
     }
     return out;
 }

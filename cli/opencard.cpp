@@ -1,7 +1,7 @@
 #include "cli/opencard.h"
 
-#include "cardstore/cardtext.h"
 #include "cardstore/cardfileerror.h"
+#include "cardstore/cardtext.h"
 #include "cardstore/ioerror.h"
 #include "cli/password.h"
 
@@ -22,7 +22,8 @@ std::string askPassword(const Invocation& inv) {
 
 OpenedCard openCard(const Invocation& inv, CardUse use, std::optional<CardFormat> newFormat) {
     try {
-        return openCardFile(inv.cardPath, [&] { return askPassword(inv); }, use, newFormat);
+        return openCardFile(
+            inv.cardPath, [&] { return askPassword(inv); }, use, newFormat);
     } catch (const CardFileError&) {
         throw Exit(kExitCheckFailed, kCardFileMessage);
     }

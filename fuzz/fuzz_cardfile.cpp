@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (edit.has_value() != plain.has_value() || replace.has_value() != plain.has_value())
         std::abort();
     if (!read) return 0;
-    if (read->text != *plain || edit->text != *plain || !replace->text.empty() ||
-        !edit->image || edit->image->bytes != file || !replace->image ||
-        replace->image->bytes != file || read->image)
+    if (read->text != *plain || edit->text != *plain || !replace->text.empty() || !edit->image ||
+        edit->image->bytes != file || !replace->image || replace->image->bytes != file ||
+        read->image)
         std::abort();
 
     keyvale::karts_t karts;

@@ -5,8 +5,8 @@
 #include "cardstore/lines.h"
 #include "cardstore/md5.h"
 #include "randomtable.h"
-#include "tests/support/tempdir.h"
 #include "tests/support/cardlines.h"
+#include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 

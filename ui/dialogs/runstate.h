@@ -3,8 +3,8 @@
 #pragma once
 
 #include "cardstore/backup.h"
-#include "cardstore/cardtable.h"
 #include "cardstore/cardkey.h"
+#include "cardstore/cardtable.h"
 #include "cardstore/paths.h"
 
 #include <memory>

@@ -121,8 +121,8 @@ void TForm1::applySettingsNumber(int which, int value) {
 // working beats not working.
 bool TForm1::lockCardFile() {
     try {
-        cardLock_ = std::make_unique<QLockFile>(
-            QString::fromStdString(cardLockPath(st_.paths.dbPath)));
+        cardLock_ =
+            std::make_unique<QLockFile>(QString::fromStdString(cardLockPath(st_.paths.dbPath)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "keyvale: the card file is not locked: %s\n", e.what());
         return true;
