@@ -146,7 +146,8 @@ TEST(RewriteCardText, WritesWhatTheTableWouldWrite) {
         {"CR LF line ends", "1\r\ns\r\n1:0\r\n0\r\n0\r\n0\r\n", "1\ns\n1:0\n0\n0\n0\n"},
         {"signs and zeros", "1\ns\n+1:-0\n+1\nf\nv\n0258\n-4\nyes\n",
          "1\ns\n1:0\n1\nf\nv\n2\n0\n0\n"},
-        {"an empty flag line, no last line end", "1\ns\n1:0\n0\n0\n", "1\ns\n1:0\n0\n0\n0\n"},
+        {"an empty flag line", "1\ns\n1:0\n0\n0\n\n", "1\ns\n1:0\n0\n0\n0\n"},
+        {"no last line end", "1\ns\n1:0\n0\n0\n1", "1\ns\n1:0\n0\n0\n1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,7 +315,8 @@ TEST_F(PreparedArchive, IsSetAsideWhenTheFileChangedOnDisk) {
     const std::string onDisk = readWholeFile(paths.dbPath);
 
     saveCard(test::randomTable(rng, 5), key, paths, prepared.get());
-    const auto entry = parseZipSingleEntry(readWholeFile(archivePath(paths, 1)));
+    const std::string zip = readWholeFile(archivePath(paths, 1));
+    const auto entry = parseZipSingleEntry(zip); // views into zip
     ASSERT_TRUE(entry);
     EXPECT_EQ(zipEntryData(*entry), onDisk);
 }
