@@ -7,6 +7,7 @@
 #include "cardstore/fileio.h"
 #include "cardstore/safefile.h"
 #include "cardstore/save.h"
+#include "cardstore/zip.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

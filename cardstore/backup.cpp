@@ -3,11 +3,9 @@
 #include "cardstore/fileio.h"
 #include "cardstore/ioerror.h"
 #include "cardstore/safefile.h"
+#include "cardstore/zip.h"
 
 #include <array>
-#include <exception>
-#include <new>
-#include <stdexcept>
 #include <sys/stat.h>
 
 namespace keyvale {
@@ -93,9 +91,7 @@ void writeArchive(const std::string& archive, const std::string& zip, const stru
 template <class Pack> const std::string& packed(const std::string& archive, Pack pack) {
     try {
         return pack();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const ZipError& e) {
         throw IoError(archive, e.what());
     }
 }

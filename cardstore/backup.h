@@ -5,45 +5,15 @@
 #include "cardstore/fileio.h"
 #include "cardstore/paths.h"
 
-#include <cstdint>
-#include <ctime>
 #include <exception>
 #include <future>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace keyvale {
 
-// A ZIP archive with one entry: raw deflate (zlib default level, window bits
-// 15, memory level 8, default strategy), or stored when deflate is not
-// smaller; `mtime` goes into the MS-DOS date and time fields as local time.
-// A name that is not ASCII is marked as UTF-8, and the entry carries the Unix
-// mode 0600 so that an unpacked card file is again its owner's alone. Throws
-// std::length_error for data or a name too large for a ZIP archive without
-// ZIP64.
-std::string zipSingleEntry(std::string_view entryName, std::string_view data, std::time_t mtime);
-
 // The archive name for n = 1, 2, 3: dbDir + "lb" + n + ".zip".
 std::string archivePath(const CardPaths& paths, int n);
-
-// One entry of a ZIP archive as parseZipSingleEntry finds it; the views
-// point into the archive's bytes.
-struct ZipSingleEntry {
-    std::string_view name;
-    std::string_view body; // as stored: deflated or not, per `method`
-    std::uint16_t method = 0;
-    std::uint32_t crc = 0;
-    std::uint32_t size = 0;
-};
-
-// The entry of an archive that holds exactly one, or nullopt for anything
-// else (not a ZIP archive, damaged, several entries).
-std::optional<ZipSingleEntry> parseZipSingleEntry(std::string_view zip);
-
-// The entry's bytes, unpacked and checked against its size and CRC-32, or
-// nullopt when they do not unpack.
-std::optional<std::string> zipEntryData(const ZipSingleEntry& entry);
 
 // Packs the file dbPath into the ring and returns the archive written, or
 // nullopt when the newest of the card file's own archives already holds
@@ -87,7 +57,7 @@ public:
     const FileContent& card() const { return card_; }
     // Whether `st` describes the very file that was read.
     bool matches(const struct stat& st) const;
-    // The archive's bytes, once packed. Throws what zipSingleEntry throws.
+    // The archive's bytes, once packed. Throws ZipError as zipSingleEntry does.
     const std::string& archive();
 
 private:

@@ -93,6 +93,10 @@ using PasswordSource = std::function<std::string()>;
 OpenedCard openCardFile(const std::string& path, const PasswordSource& password, CardUse use,
                         std::optional<CardFormat> newFormat = std::nullopt);
 
+// The one message for a card file that does not open: a wrong password, a
+// damaged file, or a card text that does not read as a table.
+inline constexpr const char* kCardFileMessage = "Неверный пароль или файл повреждён";
+
 // The format of the file's bytes, by the magic alone.
 CardFormat cardFormatOf(std::string_view bytes);
 

@@ -1,6 +1,6 @@
 // Reading back the one-entry ZIP archives the ring is made of, so that the
 // save can tell its own archives and their content.
-#include "cardstore/backup.h"
+#include "cardstore/zip.h"
 
 #include "cardstore/fileio.h"
 

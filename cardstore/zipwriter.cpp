@@ -1,13 +1,12 @@
 // The one-entry ZIP writer behind the backup archives. Our own, over zlib, so
 // that the deflate parameters are exactly the ones the archives are made with.
-#include "cardstore/backup.h"
+#include "cardstore/zip.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <zlib.h>
 
 namespace keyvale {
@@ -55,7 +54,7 @@ DosTime dosTime(std::time_t t) {
 std::optional<std::string> deflateIfSmaller(std::string_view data) {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("zlib could not start deflate");
+        throw ZipError("zlib could not start deflate");
     // Left uninitialised: only the pages the stream fills are ever touched.
     const std::unique_ptr<char[]> out(new char[data.size()]);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -105,9 +104,9 @@ std::string zipSingleEntry(std::string_view entryName, std::string_view data, st
     // No ZIP64: sizes and offsets must fit the 32-bit fields, with room for
     // the headers in front of the central directory.
     constexpr std::size_t kMaxData = std::numeric_limits<std::uint32_t>::max() - (1u << 20);
-    if (data.size() > kMaxData) throw std::length_error("the file is too large for a ZIP archive");
+    if (data.size() > kMaxData) throw ZipError("the file is too large for a ZIP archive");
     if (entryName.size() > std::numeric_limits<std::uint16_t>::max())
-        throw std::length_error("the file name is too long for a ZIP archive");
+        throw ZipError("the file name is too long for a ZIP archive");
 
     const auto crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
                                                       reinterpret_cast<const Bytef*>(data.data()),

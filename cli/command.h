@@ -17,9 +17,6 @@ inline constexpr int kExitUsageOrIo = 1;
 inline constexpr int kExitCheckFailed = 2;
 inline constexpr int kExitUnreadable = 3;
 
-// The one message for a card file that does not open.
-inline constexpr const char* kCardFileMessage = "Неверный пароль или файл повреждён";
-
 // What the command line said, beyond the command's name.
 struct Invocation {
     std::string cardPath;

@@ -35,7 +35,7 @@ std::optional<SettingsError::Reason> parseNumberLine(std::string_view line, int&
 } // namespace
 
 Settings firstRunSettings(std::string dbPath) {
-    return {std::move(dbPath), {240, 400, 160, 79, 79}};
+    return {std::move(dbPath), kFirstRunGeometry};
 }
 
 std::string SettingsError::message() const {

@@ -13,6 +13,10 @@ inline constexpr const char* kSettingsFileName = "nastr.kvs";
 // The five numbers, in file order (lines 2 to 6).
 enum SettingsNumber { kWidth, kHeight, kPageControlHeight, kCol0Width, kCol1Width, kNumberCount };
 
+// The numbers a first run writes: the main window as designed, except its
+// height, which the window is designed 12 pixels taller than this line says.
+inline constexpr std::array<int, kNumberCount> kFirstRunGeometry{240, 400, 160, 79, 79};
+
 struct Settings {
     std::string dbPath;
     std::array<int, kNumberCount> numbers{};

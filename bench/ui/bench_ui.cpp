@@ -77,6 +77,7 @@ std::unique_ptr<TForm1> startProgram(const QString& dir) {
     });
     answer.start();
     auto form = std::make_unique<TForm1>(dir);
+    form->startUp();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) std::abort();
     return form;

@@ -6,6 +6,7 @@
 #include "cardstore/ioerror.h"
 #include "cardstore/paths.h"
 #include "cardstore/safefile_testing.h"
+#include "cardstore/zip.h"
 #include "support/tempdir.h"
 
 #include <cstring>

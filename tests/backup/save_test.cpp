@@ -8,6 +8,7 @@
 #include "cardstore/ioerror.h"
 #include "cardstore/safefile_testing.h"
 #include "cardstore/save.h"
+#include "cardstore/zip.h"
 #include "support/tempdir.h"
 #include "tests/support/cardlines.h"
 

@@ -1,8 +1,8 @@
 // The one-entry ZIP writer, checked by readers we did not write.
 #include "zipcheck.h"
 
-#include "cardstore/backup.h"
 #include "cardstore/fileio.h"
+#include "cardstore/zip.h"
 #include "support/tempdir.h"
 
 #include <cstdlib>

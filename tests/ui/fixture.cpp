@@ -244,6 +244,7 @@ QString messageTitle(QWidget* w) {
 
 std::unique_ptr<TForm1> startProgram(const ProgramDir& dir) {
     auto form = std::make_unique<TForm1>(dir.path());
+    form->startUp();
     form->show();
     // A window that opened nothing closes at once instead.
     if (form->isEnabled()) {

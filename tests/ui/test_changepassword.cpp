@@ -79,7 +79,7 @@ TEST_F(ChangePassword, StandsInItsOwnMenuAfterTheEditMenu) {
     EXPECT_EQ(form->ChangePassword1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 
     RunState state;
-    TForm4 d(nullptr, state);
+    TForm4 d(nullptr, state.key);
     EXPECT_EQ(d.Label1->text(), QStringLiteral("Текущий пароль"));
     EXPECT_EQ(d.Label2->text(), QStringLiteral("Новый пароль"));
     EXPECT_EQ(d.Label3->text(), QStringLiteral("Повтор нового пароля"));

@@ -20,12 +20,10 @@ using namespace keyvale::testing;
 namespace {
 
 struct Dialog {
-    explicit Dialog(const ProgramDir& dir) : form(nullptr, state) {
-        state.paths = splitCardPath(dir.cardPath());
+    explicit Dialog(const ProgramDir& dir) : form(nullptr, dir.cardPath()) {
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    RunState state;
     TForm2 form;
 };
 
@@ -49,15 +47,17 @@ TEST(PasswordDialog, EmptyPasswordIsIgnoredAnyOtherStartsANewCardFile) {
     Dialog d(dir);
     QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(d.form.isVisible());
-    EXPECT_FALSE(d.state.modified);
+    EXPECT_NE(d.form.result(), QDialog::Accepted);
     typeText(d.form.Edit1, QStringLiteral("ключ"));
     QTest::keyClick(d.form.Edit1, Qt::Key_Return);
     EXPECT_EQ(d.form.result(), QDialog::Accepted);
-    EXPECT_TRUE(d.state.modified);
-    EXPECT_TRUE(d.state.textList.empty());
+    const OpenedCardFile opened = d.form.takeOpened();
+    EXPECT_TRUE(opened.newFile);
+    EXPECT_TRUE(opened.text.empty());
     // The key of the UTF-8 bytes stays; the typed password does not.
-    EXPECT_EQ(d.state.key.format(), CardFormat::Legacy) << "a new card file starts in the old format";
-    EXPECT_EQ(d.state.key.keyTable(), deriveKeyTable(std::string_view("ключ")));
+    EXPECT_EQ(opened.key.format(), CardFormat::Legacy)
+        << "a new card file starts in the old format";
+    EXPECT_EQ(opened.key.keyTable(), deriveKeyTable(std::string_view("ключ")));
     EXPECT_TRUE(d.form.Edit1->text().isEmpty());
 }
 
@@ -67,7 +67,7 @@ TEST(PasswordDialog, EscapeCancels) {
     QTest::keyClicks(d.form.Edit1, QStringLiteral("x"));
     QTest::keyClick(d.form.Edit1, Qt::Key_Escape);
     EXPECT_EQ(d.form.result(), QDialog::Rejected);
-    EXPECT_FALSE(d.state.modified);
+    EXPECT_FALSE(d.form.takeOpened().newFile);
 }
 
 // A card file whose length is not whole blocks cannot be read, and a FIFO in
@@ -90,7 +90,8 @@ TEST(PasswordDialog, UnreadableCardFileIsReportedAndTheDialogStays) {
         EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(dir.cardPath())));
         EXPECT_TRUE(d.form.isVisible());
         EXPECT_EQ(d.form.Edit1->text(), QStringLiteral("pw"));
-        EXPECT_FALSE(d.state.modified);
+        EXPECT_NE(d.form.result(), QDialog::Accepted);
+        EXPECT_FALSE(d.form.takeOpened().newFile);
     }
 }
 
@@ -114,9 +115,7 @@ TEST(PasswordDialog, ACardFileThatCannotBeLookedAtIsNotANewOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunState state;
-        state.paths = splitCardPath(c.path);
-        TForm2 form(nullptr, state);
+        TForm2 form(nullptr, c.path);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         setPathFaultForTesting(c.fault);
@@ -128,8 +127,10 @@ TEST(PasswordDialog, ACardFileThatCannotBeLookedAtIsNotANewOne) {
         ASSERT_EQ(script.messages.size(), 1);
         EXPECT_TRUE(script.messages[0].contains(QString::fromStdString(c.path)));
         EXPECT_TRUE(form.isVisible());
-        EXPECT_FALSE(state.modified);
-        EXPECT_TRUE(state.textList.empty());
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        const OpenedCardFile opened = form.takeOpened();
+        EXPECT_FALSE(opened.newFile);
+        EXPECT_TRUE(opened.text.empty());
     }
 }
 
@@ -146,6 +147,7 @@ TEST(PasswordDialog, EachTryReadsTheFileAfresh) {
     QTest::keyClicks(d.form.Edit1, QStringLiteral("right"));
     QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
     EXPECT_EQ(d.form.result(), QDialog::Accepted);
-    EXPECT_EQ(d.state.textList, joinedCardText(makeTable({{"Alpha"}})));
-    EXPECT_FALSE(d.state.modified);
+    const OpenedCardFile opened = d.form.takeOpened();
+    EXPECT_EQ(opened.text, joinedCardText(makeTable({{"Alpha"}})));
+    EXPECT_FALSE(opened.newFile);
 }

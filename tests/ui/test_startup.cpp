@@ -194,6 +194,7 @@ TEST(StartUp, SettingsAndTheDefaultCardFileInSeparateFolders) {
                   })
             .password(QStringLiteral("pw"));
         TForm1 form(config.path(), data.path());
+        form.startUp();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         EXPECT_EQ(form.state().paths.dbPath, data.cardPath());

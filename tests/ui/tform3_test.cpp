@@ -23,15 +23,16 @@ void clickBox(TForm3& dialog, int index) {
 struct DialogRun {
     int result = -1;
     std::uint8_t attr = 0;
+    bool touched = false;
     bool shownHidden = false, shownLink = false;
     QString title;
 };
 
 // Opens the dialog for `attr`, records what it shows, clicks the boxes listed, then finishes.
-DialogRun runDialog(std::uint8_t attr, bool& modified, std::vector<int> clicks,
-                    std::function<void(TForm3&)> finish, const QString& caption = "Логин") {
+DialogRun runDialog(std::uint8_t attr, std::vector<int> clicks, std::function<void(TForm3&)> finish,
+                    const QString& caption = "Логин") {
     QWidget owner;
-    TForm3 dialog(&owner, caption, attr, modified);
+    TForm3 dialog(&owner, caption, attr);
     DialogRun run;
     ModalScript script;
     script.step([](QWidget* w) { return qobject_cast<TForm3*>(w) != nullptr; },
@@ -46,6 +47,7 @@ DialogRun runDialog(std::uint8_t attr, bool& modified, std::vector<int> clicks,
                 });
     run.result = dialog.exec();
     run.attr = dialog.attr();
+    run.touched = dialog.touched();
     return run;
 }
 
@@ -57,60 +59,51 @@ void pressCancel(TForm3& d) {
 }
 
 TEST(TForm3, ClearingHiddenOnARowWithBothFlagsStoresTheLinkAlone) {
-    bool modified = false;
-    const DialogRun run = runDialog(3, modified, {0}, pressOk);
+    const DialogRun run = runDialog(3, {0}, pressOk);
     EXPECT_TRUE(run.shownHidden && run.shownLink);
     EXPECT_EQ(run.result, QDialog::Accepted);
     EXPECT_EQ(run.attr, 2);
-    EXPECT_TRUE(modified);
+    EXPECT_TRUE(run.touched);
 }
 
-TEST(TForm3, OkWithoutAClickLeavesModifiedAsItWas) {
-    for (bool before : {false, true}) {
-        bool modified = before;
-        const DialogRun run = runDialog(1, modified, {}, pressOk);
-        EXPECT_EQ(run.result, QDialog::Accepted);
-        EXPECT_EQ(run.attr, 1);
-        EXPECT_EQ(modified, before);
-    }
+TEST(TForm3, OkWithoutAClickIsNoChange) {
+    const DialogRun run = runDialog(1, {}, pressOk);
+    EXPECT_EQ(run.result, QDialog::Accepted);
+    EXPECT_EQ(run.attr, 1);
+    EXPECT_FALSE(run.touched);
 }
 
 TEST(TForm3, CancelAfterAClickMarksModified) {
-    bool modified = false;
-    const DialogRun run = runDialog(0, modified, {1}, pressCancel);
+    const DialogRun run = runDialog(0, {1}, pressCancel);
     EXPECT_EQ(run.result, QDialog::Rejected);
-    EXPECT_TRUE(modified);
+    EXPECT_TRUE(run.touched);
 }
 
 TEST(TForm3, ClickingABoxTwiceStillMarksModified) {
-    bool modified = false;
-    const DialogRun run = runDialog(2, modified, {1, 1}, pressOk);
+    const DialogRun run = runDialog(2, {1, 1}, pressOk);
     EXPECT_EQ(run.attr, 2);
-    EXPECT_TRUE(modified);
+    EXPECT_TRUE(run.touched);
 }
 
 TEST(TForm3, MeaninglessBitsAreShownAsNothingAndDroppedByOk) {
-    bool modified = false;
-    const DialogRun run = runDialog(6, modified, {}, pressOk);
+    const DialogRun run = runDialog(6, {}, pressOk);
     EXPECT_FALSE(run.shownHidden);
     EXPECT_TRUE(run.shownLink);
     EXPECT_EQ(run.attr, 2);
-    EXPECT_FALSE(modified);
+    EXPECT_FALSE(run.touched);
 }
 
 TEST(TForm3, GroupIsTitledWithTheFieldCaption) {
-    bool modified = false;
-    EXPECT_EQ(runDialog(0, modified, {}, pressOk, "").title, QString());
-    EXPECT_EQ(runDialog(0, modified, {}, pressOk, "Пароль от почты").title, "Пароль от почты");
+    EXPECT_EQ(runDialog(0, {}, pressOk, "").title, QString());
+    EXPECT_EQ(runDialog(0, {}, pressOk, "Пароль от почты").title, "Пароль от почты");
 }
 
 // The caption is the user's text: "R&D" must not lose its "&" to a mnemonic.
 TEST(TForm3, AnAmpersandInTheCaptionIsShownAsItIs) {
-    for (const QString& caption : {QStringLiteral("R&D"), QStringLiteral("&&&"),
-                                  QStringLiteral("Tom & Jerry&")}) {
-        bool modified = false;
+    for (const QString& caption :
+         {QStringLiteral("R&D"), QStringLiteral("&&&"), QStringLiteral("Tom & Jerry&")}) {
         QWidget owner;
-        TForm3 dialog(&owner, caption, 0, modified);
+        TForm3 dialog(&owner, caption, 0);
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(dialog.CheckGroup1);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->text(QAccessible::Name), caption);
@@ -118,25 +111,23 @@ TEST(TForm3, AnAmpersandInTheCaptionIsShownAsItIs) {
 }
 
 TEST(TForm3, EnterIsOkAndEscapeIsCancel) {
-    bool modified = false;
     const auto key = [](Qt::Key k) {
         return [k](TForm3& d) {
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : &d, k);
         };
     };
-    EXPECT_EQ(runDialog(0, modified, {}, key(Qt::Key_Return)).result, QDialog::Accepted);
-    EXPECT_EQ(runDialog(0, modified, {}, key(Qt::Key_Escape)).result, QDialog::Rejected);
+    EXPECT_EQ(runDialog(0, {}, key(Qt::Key_Return)).result, QDialog::Accepted);
+    EXPECT_EQ(runDialog(0, {}, key(Qt::Key_Escape)).result, QDialog::Rejected);
     // Enter after ticking a box still means OK.
-    const DialogRun ticked = runDialog(0, modified, {0}, key(Qt::Key_Return));
+    const DialogRun ticked = runDialog(0, {0}, key(Qt::Key_Return));
     EXPECT_EQ(ticked.result, QDialog::Accepted);
     EXPECT_EQ(ticked.attr, 1);
 }
 
 TEST(TForm3, FormLayout) {
-    bool modified = false;
     QWidget owner;
-    TForm3 dialog(&owner, "x", 0, modified);
+    TForm3 dialog(&owner, "x", 0);
     EXPECT_EQ(dialog.windowTitle(), "Атрибуты");
     EXPECT_EQ(dialog.size(), QSize(209, 140));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());

@@ -1,5 +1,7 @@
 #include "ui/dialogs/errorreport.h"
 
+#include "cardstore/cardkey.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -15,7 +17,7 @@ void reportError(QWidget* parent, const std::exception& error) {
 }
 
 void reportCardFileError(QWidget* parent) {
-    reportProblem(parent, QStringLiteral("Неверный пароль или файл повреждён"));
+    reportProblem(parent, QString::fromUtf8(kCardFileMessage));
 }
 
 } // namespace keyvale

@@ -1,5 +1,6 @@
 // What one run of the program works on, from start-up to shut-down. The main
-// window owns it; the dialogs get it by reference.
+// window owns it; the dialogs return what they opened or chose, and the window
+// puts it here.
 #pragma once
 
 #include "cardstore/backup.h"

@@ -1,10 +1,10 @@
 #include "ui/dialogs/tform3.h"
 
+#include "ui/dialogs/dialogbuttons.h"
+
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace keyvale {
@@ -13,15 +13,14 @@ namespace {
 const char* const kItemTexts[] = {"Скрытое", "Гиперссылка"};
 }
 
-TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& modified)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      modified_(modified) {
+TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Атрибуты"));
     setFixedSize(209, 140);
 
     // A caption is the user's text: an "&" in it is shown, not taken as a mnemonic.
-    CheckGroup1 = new QGroupBox(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                this);
+    CheckGroup1 =
+        new QGroupBox(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     CheckGroup1->setObjectName(QStringLiteral("CheckGroup1"));
     CheckGroup1->setGeometry(8, 0, 193, 97);
     auto* items = new QVBoxLayout(CheckGroup1);
@@ -36,19 +35,12 @@ TForm3::TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& 
         items_[i] = box;
     }
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    const DialogButtons buttons = okCancelButtons(this);
+    BitBtn1 = buttons.ok;
     BitBtn1->setGeometry(8, 104, 88, 30);
-    BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = buttons.cancel;
     BitBtn2->setGeometry(112, 104, 88, 30);
-    BitBtn2->setAutoDefault(false);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, items_[0]);
@@ -64,7 +56,7 @@ std::uint8_t TForm3::attr() const {
 }
 
 void TForm3::CheckGroup1ItemClick(int) {
-    modified_ = true;
+    touched_ = true;
 }
 
 } // namespace keyvale

@@ -18,11 +18,13 @@ class TForm3 : public QDialog {
 
 public:
     // `caption` titles the check group (the row's field caption); the boxes start from `attr`.
-    // `modified` is the run's changed flag, which a click on a box sets.
-    TForm3(QWidget* owner, const QString& caption, std::uint8_t attr, bool& modified);
+    TForm3(QWidget* owner, const QString& caption, std::uint8_t attr);
 
     // The flags as the boxes show them now. Bits 2 to 7 are not carried over.
     std::uint8_t attr() const;
+    // Whether the user clicked a box, whatever the boxes show now and however
+    // the dialog closed: the card table counts as changed then.
+    bool touched() const { return touched_; }
 
     // Item i of the check group stands for bit i of the attribute byte.
     QCheckBox* CheckGroup1Item(int index) const { return items_.at(index); }
@@ -36,7 +38,7 @@ public slots:
 
 private:
     std::array<QCheckBox*, 2> items_{};
-    bool& modified_;
+    bool touched_ = false;
 };
 
 } // namespace keyvale

@@ -1,18 +1,17 @@
 #include "ui/dialogs/tform4.h"
 
+#include "ui/dialogs/dialogbuttons.h"
 #include "ui/dialogs/errorreport.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace keyvale {
@@ -57,8 +56,9 @@ struct WaitCursor {
 
 } // namespace
 
-TForm4::TForm4(QWidget* owner, RunState& state)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), st_(state) {
+TForm4::TForm4(QWidget* owner, const CardKey& current)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      current_(current) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Смена пароля"));
 
@@ -84,14 +84,9 @@ TForm4::TForm4(QWidget* owner, RunState& state)
                                   "пока кольцо их не перезапишет."));
     Label4->setWordWrap(true);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
+    const DialogButtons okCancel = okCancelButtons(this);
+    BitBtn1 = okCancel.ok;
+    BitBtn2 = okCancel.cancel;
 
     auto* form = new QFormLayout;
     form->addRow(Label1, Edit1);
@@ -115,12 +110,11 @@ TForm4::TForm4(QWidget* owner, RunState& state)
     Edit1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm4::CheckBox1Click);
 }
 
 void TForm4::CheckBox1Click(bool checked) {
-    if (checked || st_.key.format() != CardFormat::Strong) return;
+    if (checked || current_.format() != CardFormat::Strong) return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Подтверждение"),
                     QStringLiteral("Без надёжного шифрования файл будет сохранён в старом формате. "
                                    "Он не защищает содержимое: половину каждого значения можно "
@@ -144,7 +138,7 @@ void TForm4::BitBtn1Click() {
     bool currentRight = false;
     {
         const WaitCursor wait;
-        currentRight = st_.key.matches(current.view());
+        currentRight = current_.matches(current.view());
     }
     if (!currentRight) return refuse(Edit1, QStringLiteral("Текущий пароль неверен."));
     if (fresh.bytes.isEmpty())
@@ -153,7 +147,7 @@ void TForm4::BitBtn1Click() {
         return refuse(Edit3, QStringLiteral("Новый пароль и его повтор не совпадают."));
     {
         const WaitCursor wait;
-        st_.key = CardKey::make(CheckBox1->isChecked() ? CardFormat::Strong : CardFormat::Legacy,
+        newKey_ = CardKey::make(CheckBox1->isChecked() ? CardFormat::Strong : CardFormat::Legacy,
                                 fresh.view());
     }
     for (QLineEdit* e : {Edit1, Edit2, Edit3})

@@ -2,7 +2,7 @@
 // format the card file is saved in from now on.
 #pragma once
 
-#include "ui/dialogs/runstate.h"
+#include "cardstore/cardkey.h"
 
 #include <QDialog>
 
@@ -16,7 +16,12 @@ namespace keyvale {
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    TForm4(QWidget* owner, RunState& state);
+    // `current` is the key the card file is open with; the dialog only reads it.
+    TForm4(QWidget* owner, const CardKey& current);
+
+    // The key of the new password in the chosen format; meaningful only after
+    // exec() returned Accepted.
+    CardKey takeNewKey() { return std::move(newKey_); }
 
     QLabel* Label1;
     QLineEdit* Edit1; // current password
@@ -36,7 +41,8 @@ public slots:
 private:
     void refuse(QLineEdit* edit, const QString& why);
 
-    RunState& st_;
+    const CardKey& current_;
+    CardKey newKey_{KeyTable{}};
 };
 
 } // namespace keyvale

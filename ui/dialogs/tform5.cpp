@@ -1,7 +1,8 @@
 #include "ui/dialogs/tform5.h"
 
+#include "ui/dialogs/dialogbuttons.h"
+
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,14 +60,9 @@ TForm5::TForm5(QWidget* owner)
     Button1 = new QPushButton(QStringLiteral("Другой пароль"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
+    const DialogButtons okCancel = okCancelButtons(this);
+    BitBtn1 = okCancel.ok;
+    BitBtn2 = okCancel.cancel;
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addStretch(1);
@@ -77,7 +72,6 @@ TForm5::TForm5(QWidget* owner)
 
     connect(Button1, &QPushButton::clicked, this, &TForm5::Generate);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, &TForm5::Generate);
     for (QCheckBox* box : CheckBoxes)
         connect(box, &QCheckBox::toggled, this, &TForm5::Generate);

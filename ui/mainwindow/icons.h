@@ -1,6 +1,6 @@
 // The pictures of the tool buttons: the desktop's icon theme when it has
-// them, otherwise the style's own or a simple drawing, so that every button
-// shows a picture on a bare machine too.
+// them, otherwise the style's own or an SVG picture of the program's resource,
+// so that every button shows a picture on a bare machine too.
 #pragma once
 
 #include <QIcon>

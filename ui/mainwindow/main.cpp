@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
 
     keyvale::TForm1 form(QString::fromStdString(places.settingsDir),
                          QString::fromStdString(places.cardDir));
+    form.startUp();
     window = &form;
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,

@@ -7,13 +7,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QLockFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -50,13 +50,11 @@ TForm1::TForm1(QString programDir, QWidget* parent) : TForm1(programDir, program
 TForm1::TForm1(QString settingsDir, QString cardDir, QWidget* parent)
     : QMainWindow(parent), settingsDir_(std::move(settingsDir)), cardDir_(std::move(cardDir)) {
     createComponents();
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        // A start-up that broke off has opened nothing that may be saved.
-        setEnabled(false);
-        reportError(this, e);
-    }
+}
+
+void TForm1::startUp() {
+    // A start-up that broke off has opened nothing that may be saved.
+    if (!reportingErrors(this, [this] { FormCreate(); })) setEnabled(false);
 }
 
 TForm1::~TForm1() {

@@ -2,6 +2,7 @@
 // commands on them. The handlers are spread over tform1_*.cpp by subject.
 #pragma once
 
+#include "settings/settings.h"
 #include "ui/dialogs/runstate.h"
 #include "ui/mainwindow/findstate.h"
 
@@ -42,7 +43,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // `programDir` holds the settings file and the default card file.
-    // Construction runs the whole start-up, password dialog included.
+    // Construction only builds the window; startUp() opens the card file.
     explicit TForm1(QString programDir, QWidget* parent = nullptr);
     // The settings file in `settingsDir`; a first run's default card file in `cardDir`.
     TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
@@ -51,6 +52,12 @@ public:
     RunState& state() { return st_; }
     const RunState& state() const { return st_; }
     QString settingsPath() const;
+
+    // The start-up, once, before the window is first shown: the settings file
+    // (or the first run's open dialog), the password dialog, the card table and
+    // the tree. A run that opened nothing is left disabled and ends at its
+    // first showing, writing nothing.
+    void startUp();
 
     // The shut-down sequence, once, unless the first showing detached it.
     // Closing the window runs it; main() calls it again as a safety net.
@@ -64,10 +71,10 @@ public:
     void terminate();
 
     // The designed sizes, kept when the settings file does not give them.
-    static constexpr int kDesignedWidth = 240;
-    static constexpr int kDesignedHeight = 412;
-    static constexpr int kDesignedPageControlHeight = 160;
-    static constexpr int kDefaultColumnWidth = 79;
+    static constexpr int kDesignedWidth = kFirstRunGeometry[kWidth];
+    static constexpr int kDesignedHeight = kFirstRunGeometry[kHeight] + 12;
+    static constexpr int kDesignedPageControlHeight = kFirstRunGeometry[kPageControlHeight];
+    static constexpr int kDefaultColumnWidth = kFirstRunGeometry[kCol0Width];
     static constexpr int kAttrColumnWidth = 40;
     // Levels of the section tree shown as they are; deeper sections are shown
     // on the last of them.
@@ -114,7 +121,7 @@ public:
     QAction* FindPrevious1 = nullptr;
     QToolBar* FindBar = nullptr; // above the tree, shown by "Найти..."
     QLineEdit* FindEdit1 = nullptr;
-    QLabel* StatusPanel2 = nullptr; // the clipboard countdown
+    QLabel* StatusPanel2 = nullptr;      // the clipboard countdown
     QToolButton* ToolButton11 = nullptr; // "Сгенерировать пароль"
     ClipboardGuard* clipboardGuard() const { return clipboardGuard_; }
     // True while a find filter is shown and section `id` matches it (drawn bold).
@@ -174,6 +181,7 @@ public slots:
     void MenuImportClick();
     void MenuExportClick();
 
+    // Shows "*" and sets `modified`; calling it again changes nothing.
     void MarkModified();
 
     // Find (tform1_find.cpp).
@@ -261,8 +269,8 @@ private:
     bool destroyAttached_ = true;
     bool cardOpened_ = false; // the password step succeeded: only then may the card file be written
     int pageControlHeight_ = kDesignedPageControlHeight;
-    int shownSection_ = 0;  // the id of the section loaded into the grid and the memo
-    QString memoBaseline_;  // the memo's text as loaded or last stored
+    int shownSection_ = 0; // the id of the section loaded into the grid and the memo
+    QString memoBaseline_; // the memo's text as loaded or last stored
     std::unique_ptr<QLockFile> cardLock_;
     std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;

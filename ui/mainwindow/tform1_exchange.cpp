@@ -6,6 +6,7 @@
 #include "interchange/errors.h"
 #include "interchange/interchange.h"
 #include "interchange/privatefile.h"
+#include "ui/dialogs/errorreport.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -91,11 +92,13 @@ void TForm1::MenuExportClick() {
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
 
-    const Exported out = exportTable(st_.karts, format, st_.paths.dbName);
-    // The file dialog has asked before replacing a file.
-    writePrivateFile(path.toStdString(), out.bytes, QFileInfo::exists(path));
-    if (const QString loss = lossText(out, format); !loss.isEmpty())
-        QMessageBox::information(this, QStringLiteral("Экспорт"), loss);
+    reportingErrors(this, [&] {
+        const Exported out = exportTable(st_.karts, format, st_.paths.dbName);
+        // The file dialog has asked before replacing a file.
+        writePrivateFile(path.toStdString(), out.bytes, QFileInfo::exists(path));
+        if (const QString loss = lossText(out, format); !loss.isEmpty())
+            QMessageBox::information(this, QStringLiteral("Экспорт"), loss);
+    });
 }
 
 void TForm1::MenuImportClick() {
@@ -123,7 +126,7 @@ void TForm1::MenuImportClick() {
     const std::string top = fileNameOf(path);
     const std::size_t added = importInto(st_.karts, parsed, top, parsed.skipped);
     RebuildTree();
-    if (!st_.modified) MarkModified();
+    MarkModified();
 
     QString text = QStringLiteral("Добавлено разделов: %1, в разделе «%2».")
                        .arg(added)

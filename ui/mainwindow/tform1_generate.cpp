@@ -63,7 +63,7 @@ void TForm1::ToolButton11Click() {
     setRowAttr(*StringGrid1, r, row.attr);
     setCellText(*StringGrid1, kValueColumn, r, dialog.password());
     StringGrid1->setCurrentCell(r, kValueColumn);
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 } // namespace keyvale

@@ -4,8 +4,8 @@
 #include "ui/dialogs/tform3.h"
 #include "ui/mainwindow/cardgridcells.h"
 #include "ui/mainwindow/cardgriddelegate.h"
-#include "ui/mainwindow/openedits.h"
 #include "ui/mainwindow/clipboardguard.h"
+#include "ui/mainwindow/openedits.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -171,7 +171,7 @@ void TForm1::StringGrid1EditingDone() {
     };
     store(kFieldColumn, row->field);
     store(kValueColumn, row->value);
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::StringGrid1Enter() {
@@ -247,7 +247,7 @@ void TForm1::ToolButton7Click() {
     if (!selectedSection()) return;
     // The inserted event gives the card its new empty row.
     StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton6Click() {
@@ -272,21 +272,22 @@ void TForm1::ToolButton6Click() {
         setCellText(*StringGrid1, kFieldColumn, 0, QString());
         setCellText(*StringGrid1, kValueColumn, 0, QString());
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
     if (StringGrid1->currentColumn() != kAttrColumn || !cardRow(selectedSection(), r)) return;
     TForm3 dialog(this, cellText(*StringGrid1, kFieldColumn, r),
-                  cardRow(selectedSection(), r)->attr, st_.modified);
+                  cardRow(selectedSection(), r)->attr);
     if (dialog.exec() == QDialog::Accepted) {
         if (tzapkart* row = cardRow(selectedSection(), r)) {
             row->attr = dialog.attr();
             setRowAttr(*StringGrid1, r, row->attr);
         }
     }
-    if (st_.modified) MarkModified();
+    // A click on a box counts as a change, even when Cancel undid it.
+    if (dialog.touched()) MarkModified();
 }
 
 } // namespace keyvale

@@ -49,7 +49,7 @@ void TForm1::Memo1EditingDone() {
         section->notes = text.toStdString();
         memoBaseline_ = text;
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::loadNotes(const tkart& section) {

@@ -1,6 +1,7 @@
 // The "Сервис" menu: commands on the card file as a whole.
 #include "ui/mainwindow/tform1.h"
 
+#include "ui/dialogs/errorreport.h"
 #include "ui/dialogs/tform4.h"
 
 #include <QAction>
@@ -27,8 +28,12 @@ void TForm1::createServiceMenu() {
 
 // The new key is the run's from now on; like any change, it is written at close.
 void TForm1::ChangePassword1Click() {
-    TForm4 dialog(this, st_);
-    if (dialog.exec() == QDialog::Accepted) MarkModified();
+    reportingErrors(this, [this] {
+        TForm4 dialog(this, st_.key);
+        if (dialog.exec() != QDialog::Accepted) return;
+        st_.key = dialog.takeNewKey();
+        MarkModified();
+    });
 }
 
 } // namespace keyvale

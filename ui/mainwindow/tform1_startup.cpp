@@ -142,10 +142,16 @@ bool TForm1::lockCardFile() {
 }
 
 void TForm1::askPassword() {
-    TForm2 dialog(this, st_);
+    TForm2 dialog(this, st_.paths.dbPath);
     cardOpened_ = dialog.exec() == QDialog::Accepted;
     setEnabled(cardOpened_);
-    if (st_.modified) MarkModified();
+    if (!cardOpened_) return;
+    OpenedCardFile opened = dialog.takeOpened();
+    st_.key = std::move(opened.key);
+    st_.textList = std::move(opened.text);
+    st_.cardImage = std::move(opened.image);
+    // A new card file is written at close even if nothing is added.
+    if (opened.newFile) MarkModified();
 }
 
 void TForm1::loadCardText() {

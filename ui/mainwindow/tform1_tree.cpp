@@ -36,8 +36,9 @@ void markDeep(QTreeWidgetItem* node, int depth) {
     QFont font = node->font(0);
     font.setItalic(true);
     node->setFont(0, font);
-    node->setToolTip(0, node->text(0) + QStringLiteral("\n(уровень вложенности %1, показан выше)")
-                                            .arg(depth + 1));
+    node->setToolTip(0,
+                     node->text(0) +
+                         QStringLiteral("\n(уровень вложенности %1, показан выше)").arg(depth + 1));
 }
 
 } // namespace
@@ -57,8 +58,9 @@ QTreeWidgetItem* TForm1::selectedNode() const {
 }
 
 tkart* TForm1::shownSection() {
-    return validId(st_.karts, shownSection_) ? &st_.karts[static_cast<std::size_t>(shownSection_ - 1)]
-                                             : nullptr;
+    return validId(st_.karts, shownSection_)
+               ? &st_.karts[static_cast<std::size_t>(shownSection_ - 1)]
+               : nullptr;
 }
 
 tkart* TForm1::selectedSection() {
@@ -192,7 +194,7 @@ void TForm1::addSection(bool asChild) {
     } else {
         TreeView1->addTopLevelItem(node);
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton1Click() {
@@ -217,11 +219,11 @@ void TForm1::ToolButton8Click() {
     shownSection_ = 0;
     deleteSection(st_.karts, static_cast<std::size_t>(id - 1));
     RebuildTree();
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::ToolButton9Click() {
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 // Runs when the in-place editor closes, committed or cancelled: the node's
@@ -242,7 +244,7 @@ void TForm1::storeName(QTreeWidgetItem* node) {
         if (shown != text) node->setText(0, shown);
         node->setToolTip(0, shown);
     }
-    if (!st_.modified) MarkModified();
+    MarkModified();
 }
 
 void TForm1::TreeView1Expanded(QTreeWidgetItem* node) {
