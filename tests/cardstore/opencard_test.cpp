@@ -13,6 +13,7 @@
 #include "cardstore/md5.h"
 #include "cardstore/safefile.h"
 #include "cardstore/save.h"
+#include "cardstore/zip.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
