@@ -29,8 +29,8 @@ struct PaintedGrid : testing::Test {
         useGridItems(grid);
         grid.setRowCount(int(attrs.size()));
         for (int r = 0; r < grid.rowCount(); ++r) {
-            setCellText(grid, kFieldColumn, r, QString("field%1").arg(r));
-            setCellText(grid, kValueColumn, r, value(r));
+            setTextAt(grid, r, kFieldColumn, QString("field%1").arg(r));
+            setTextAt(grid, r, kValueColumn, value(r));
             setRowAttr(grid, r, attrs[r]);
         }
         grid.setColumnWidth(1, 120);
@@ -139,7 +139,7 @@ TEST_F(PaintedGrid, HiddenValueReachesNoRoleNorAccessibilityNorCopyKey) {
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(secret));
 
     // The program's own reading still has it.
-    EXPECT_EQ(cellText(grid, 1, r), secret);
+    EXPECT_EQ(textAt(grid, r, kValueColumn), secret);
     // So does the next row's link with the hidden flag: a link covers the mask.
     EXPECT_EQ(grid.item(3, 1)->text(), value(3));
 }
@@ -171,18 +171,18 @@ TEST_F(PaintedGrid, NoEditorOpensInViewMode) {
 
 TEST(CardGridCells, CellsOutsideTheGridAreEmptyAndUntouched) {
     QTableWidget grid(1, 2);
-    setCellText(grid, 1, 5, "x");
-    setCellText(grid, 2, 0, "x");
+    setTextAt(grid, 5, kValueColumn, "x");
+    setTextAt(grid, 0, kAttrColumn, "x");
     setRowAttr(grid, -1, 1);
     EXPECT_EQ(grid.rowCount(), 1);
-    EXPECT_EQ(cellText(grid, 1, 5), QString());
-    EXPECT_EQ(cellText(grid, 0, 0), QString());
+    EXPECT_EQ(textAt(grid, 5, kValueColumn), QString());
+    EXPECT_EQ(textAt(grid, 0, kFieldColumn), QString());
     EXPECT_EQ(rowAttr(grid, 3), 0);
     // An editor's commit into a cell without an item still gives a value item.
     useGridItems(grid);
     grid.model()->setData(grid.model()->index(0, 1), "typed");
     setRowAttr(grid, 0, 1);
-    EXPECT_EQ(cellText(grid, 1, 0), "typed");
+    EXPECT_EQ(textAt(grid, 0, kValueColumn), "typed");
 }
 
 } // namespace

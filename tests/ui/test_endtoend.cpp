@@ -246,7 +246,7 @@ TEST(EndToEnd, FirstRunCardsNotesRestartChangeAndTheBackupOfThePreviousFile) {
         Session s(*form);
         s.select(1);
         EXPECT_EQ(form->StringGrid1->item(1, 1)->text(), QString()) << "the hidden value is masked";
-        EXPECT_EQ(cellText(*form->StringGrid1, 1, 1), QStringLiteral("s3cr3t"));
+        EXPECT_EQ(textAt(*form->StringGrid1, 1, kValueColumn), QStringLiteral("s3cr3t"));
         s.select(3);
         EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("PIN в сейфе\nвторая строка\n"));
         s.select(1);

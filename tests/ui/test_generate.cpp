@@ -109,7 +109,7 @@ TEST_F(Generate, OkFillsAnEmptyValueOrAddsARowNeverOverwriting) {
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(rows()[1].value, first.toStdString());
     EXPECT_EQ(rows()[1].attr, kAttrHidden);
-    EXPECT_EQ(cellText(*form->StringGrid1, kValueColumn, 1), first);
+    EXPECT_EQ(textAt(*form->StringGrid1, 1, kValueColumn), first);
     EXPECT_TRUE(modified());
     EXPECT_EQ(status(), QStringLiteral("*"));
 
@@ -121,7 +121,7 @@ TEST_F(Generate, OkFillsAnEmptyValueOrAddsARowNeverOverwriting) {
     EXPECT_EQ(rows()[1].value, first.toStdString());
     EXPECT_EQ(rows()[2], (tzapkart{"Пароль", second.toStdString(), kAttrHidden}));
     EXPECT_EQ(form->StringGrid1->rowCount(), 3);
-    EXPECT_EQ(cellText(*form->StringGrid1, kFieldColumn, 2), QStringLiteral("Пароль"));
+    EXPECT_EQ(textAt(*form->StringGrid1, 2, kFieldColumn), QStringLiteral("Пароль"));
 
     // Back in view mode the new rows are masked, and the card is saved with them.
     click(form->ToolButton5);

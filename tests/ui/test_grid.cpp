@@ -199,8 +199,8 @@ TEST_F(Grid, DeletingShiftsRowsOrEmptiesTheOnlyOne) {
         ASSERT_EQ(grid->rowCount(), int(expected.size()));
         for (int r = 0; r < grid->rowCount(); ++r) {
             const tzapkart& row = expected[std::size_t(r)];
-            EXPECT_EQ(cellText(*grid, 0, r), QString::fromStdString(row.field));
-            EXPECT_EQ(cellText(*grid, 1, r), QString::fromStdString(row.value));
+            EXPECT_EQ(textAt(*grid, r, kFieldColumn), QString::fromStdString(row.field));
+            EXPECT_EQ(textAt(*grid, r, kValueColumn), QString::fromStdString(row.value));
             EXPECT_EQ(grid->item(r, 2)->text(), attrText(row.attr)) << r;
             EXPECT_EQ(grid->item(r, 1)->text().isEmpty(), (row.attr & 3) == 1 || row.value.empty());
         }
@@ -267,7 +267,7 @@ TEST_F(Grid, AnEditIsStoredInItsOwnSectionWhenAnotherIsClicked) {
     EXPECT_EQ(rows(1)[1].value, "n3w");
     EXPECT_EQ(rows(1)[1].attr, kAttrHidden);
     EXPECT_EQ(rows(2), cards()[1].rows);
-    EXPECT_EQ(cellText(*grid, 1, 0), QStringLiteral("4321"));
+    EXPECT_EQ(textAt(*grid, 0, kValueColumn), QStringLiteral("4321"));
 
     // Tab moves on to the next row: the edited row is the one written.
     select(1);
@@ -308,7 +308,7 @@ TEST_F(Grid, LineBreaksNeverReachAField) {
     const std::string field = rows(1)[0].field;
     EXPECT_EQ(field.find_first_of("\r\n"), std::string::npos) << field;
     EXPECT_EQ(field.substr(0, 2), "xa");
-    EXPECT_EQ(cellText(*grid, 0, 0).toStdString(), field);
+    EXPECT_EQ(textAt(*grid, 0, kFieldColumn).toStdString(), field);
 }
 
 TEST_F(Grid, CopyPutsTheValueOnTheClipboardAsASecretInBothModes) {

@@ -244,7 +244,7 @@ TEST_F(Tree, SelectingASectionLoadsItsCardAndNotes) {
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("login"));
     // The hidden value is in the grid, but no view role gives it out.
-    EXPECT_EQ(cellText(*grid, 1, 1), QStringLiteral("s3cret"));
+    EXPECT_EQ(textAt(*grid, 1, kValueColumn), QStringLiteral("s3cret"));
     EXPECT_EQ(grid->item(1, 1)->text(), QString());
     EXPECT_EQ(grid->item(2, 2)->text(), QString(QChar(2)));
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("first\nsecond\n"));

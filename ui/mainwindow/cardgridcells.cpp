@@ -18,12 +18,12 @@ Qt::ItemFlags editableFlags(Qt::ItemFlags flags, bool editable) {
     return editable ? flags | Qt::ItemIsEditable : flags & ~Qt::ItemIsEditable;
 }
 
-bool inGrid(const QTableWidget& grid, int column, int row) {
+bool cellExists(const QTableWidget& grid, int row, int column) {
     return column >= 0 && column < grid.columnCount() && row >= 0 && row < grid.rowCount();
 }
 
-// The cell at (column, row), made a GridItem if it is not one yet.
-GridItem& gridItem(QTableWidget& grid, int column, int row) {
+// The cell at (row, column), made a GridItem if it is not one yet.
+GridItem& gridItem(QTableWidget& grid, int row, int column) {
     QTableWidgetItem* item = grid.item(row, column);
     if (auto* cell = dynamic_cast<GridItem*>(item)) return *cell;
     auto* cell = new GridItem;
@@ -83,27 +83,39 @@ void setCellsEditable(QTableWidget& grid, bool editable) {
                 item->setFlags(editableFlags(item->flags(), editable));
 }
 
-QString cellText(const QTableWidget& grid, int column, int row) {
-    if (!inGrid(grid, column, row)) return {};
+QString textAt(const QTableWidget& grid, int row, int column) {
+    if (!cellExists(grid, row, column)) return {};
     const QTableWidgetItem* item = grid.item(row, column);
     if (const auto* cell = dynamic_cast<const GridItem*>(item)) return cell->plainText();
     return item ? item->text() : QString();
 }
 
-void setCellText(QTableWidget& grid, int column, int row, const QString& text) {
-    if (inGrid(grid, column, row)) gridItem(grid, column, row).setText(text);
+void setTextAt(QTableWidget& grid, int row, int column, const QString& text) {
+    if (cellExists(grid, row, column)) gridItem(grid, row, column).setText(text);
 }
 
 std::uint8_t rowAttr(const QTableWidget& grid, int row) {
-    if (!inGrid(grid, kValueColumn, row)) return 0;
+    if (!cellExists(grid, row, kValueColumn)) return 0;
     const auto* cell = dynamic_cast<const GridItem*>(grid.item(row, kValueColumn));
     return cell ? cell->attr() : 0;
 }
 
 void setRowAttr(QTableWidget& grid, int row, std::uint8_t attr) {
-    if (!inGrid(grid, kValueColumn, row)) return;
-    gridItem(grid, kValueColumn, row).setAttr(attr);
-    if (grid.columnCount() > kAttrColumn) setCellText(grid, kAttrColumn, row, attrText(attr));
+    if (!cellExists(grid, row, kValueColumn)) return;
+    gridItem(grid, row, kValueColumn).setAttr(attr);
+    if (grid.columnCount() > kAttrColumn) setTextAt(grid, row, kAttrColumn, attrText(attr));
+}
+
+void showRow(QTableWidget& grid, int row, const tzapkart& cardRow) {
+    setRowAttr(grid, row, cardRow.attr);
+    setTextAt(grid, row, kFieldColumn, QString::fromStdString(cardRow.field));
+    setTextAt(grid, row, kValueColumn, QString::fromStdString(cardRow.value));
+}
+
+void showRows(QTableWidget& grid, const std::vector<tzapkart>& rows, std::size_t first) {
+    grid.setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t i = first; i < rows.size(); ++i)
+        showRow(grid, static_cast<int>(i), rows[i]);
 }
 
 } // namespace keyvale

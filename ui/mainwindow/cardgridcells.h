@@ -11,11 +11,15 @@
 #include <QString>
 #include <QTableWidgetItem>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class QTableWidget;
 
 namespace keyvale {
+
+struct tzapkart;
 
 inline constexpr int kFieldColumn = 0;
 inline constexpr int kValueColumn = 1;
@@ -50,13 +54,19 @@ void useGridItems(QTableWidget& grid);
 void setCellsEditable(QTableWidget& grid, bool editable);
 
 // The text of a cell as stored, a masked value included: what editing done writes
-// back and what copying puts on the clipboard. Empty for a cell outside the grid.
-QString cellText(const QTableWidget& grid, int column, int row);
+// back. Empty for a cell outside the grid. Rows and columns in Qt's order.
+QString textAt(const QTableWidget& grid, int row, int column);
 // Sets a cell's text; a value cell keeps its attribute byte.
-void setCellText(QTableWidget& grid, int column, int row, const QString& text);
+void setTextAt(QTableWidget& grid, int row, int column, const QString& text);
 
 std::uint8_t rowAttr(const QTableWidget& grid, int row);
 // Stores the flags in the value cell and, while the grid has it, in the attribute column.
 void setRowAttr(QTableWidget& grid, int row, std::uint8_t attr);
+
+// Shows a card's row in grid row `row`: its flags first, so that a hidden value
+// is masked from the moment it is in the grid, then its caption and value.
+void showRow(QTableWidget& grid, int row, const tzapkart& cardRow);
+// Makes the grid as long as the card and shows the card's rows from `first` on.
+void showRows(QTableWidget& grid, const std::vector<tzapkart>& rows, std::size_t first);
 
 } // namespace keyvale

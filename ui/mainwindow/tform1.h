@@ -127,11 +127,6 @@ public:
     // True while a find filter is shown and section `id` matches it (drawn bold).
     bool isFindMatch(int id) const;
 
-    // The grid holds the data rows only (the titles are its header), so
-    // section row i is table row i. Every handler goes through these two.
-    static int gridRowOf(std::size_t rowIndex) { return static_cast<int>(rowIndex); }
-    static std::size_t rowIndexOf(int gridRow) { return static_cast<std::size_t>(gridRow); }
-
     // The section of the tree's selected node, or nullptr when none is
     // selected or the node names no section.
     tkart* selectedSection();

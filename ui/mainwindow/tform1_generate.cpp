@@ -36,9 +36,8 @@ void TForm1::createGenerateButton() {
     connect(ToolButton11, &QToolButton::clicked, this, &TForm1::ToolButton11Click);
 }
 
-// The password goes into the current row when its value is empty; a value is
-// never overwritten: otherwise a new row "Пароль" takes it. Either way the row
-// is marked hidden.
+// The password goes into the current row when its value is empty, otherwise
+// into a new row; either way the row is marked hidden (see putPassword).
 void TForm1::ToolButton11Click() {
     finishGridEdit();
     if (!selectedSection()) return;
@@ -46,23 +45,10 @@ void TForm1::ToolButton11Click() {
     if (dialog.exec() != QDialog::Accepted) return;
     tkart* section = selectedSection();
     if (!section) return;
-    int r = StringGrid1->currentRow();
-    const bool fits = r >= 0 && rowIndexOf(r) < section->rows.size() &&
-                      section->rows[rowIndexOf(r)].value.empty();
-    if (!fits) {
-        // The inserted event gives the card its new row, as adding a row does.
-        r = StringGrid1->rowCount();
-        StringGrid1->setRowCount(r + 1);
-        if (rowIndexOf(r) >= section->rows.size()) return;
-        section->rows[rowIndexOf(r)].field = "Пароль";
-        setCellText(*StringGrid1, kFieldColumn, r, QStringLiteral("Пароль"));
-    }
-    tzapkart& row = section->rows[rowIndexOf(r)];
-    row.value = dialog.password().toStdString();
-    row.attr |= kAttrHidden;
-    setRowAttr(*StringGrid1, r, row.attr);
-    setCellText(*StringGrid1, kValueColumn, r, dialog.password());
-    StringGrid1->setCurrentCell(r, kValueColumn);
+    const std::size_t r =
+        putPassword(*section, StringGrid1->currentRow(), dialog.password().toStdString());
+    showRows(*StringGrid1, section->rows, r);
+    StringGrid1->setCurrentCell(static_cast<int>(r), kValueColumn);
     MarkModified();
 }
 

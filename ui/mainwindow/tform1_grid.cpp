@@ -34,14 +34,16 @@ DrawCellDelegate& gridDelegate(QTableWidget& grid) {
     return *static_cast<DrawCellDelegate*>(grid.itemDelegate());
 }
 
-bool inGrid(const QTableWidget& grid, const QWidget* w) {
+// The grid itself or its cell editor.
+bool isGridWidget(const QTableWidget& grid, const QWidget* w) {
     return w && (w == &grid || grid.isAncestorOf(w));
 }
 
 // The row of the card that grid row `r` shows, or nullptr when there is none.
+// The grid holds the data rows only (the titles are its header), so grid row r
+// is the card's row r.
 tzapkart* cardRow(tkart* section, int r) {
-    if (!section || r < 0 || TForm1::rowIndexOf(r) >= section->rows.size()) return nullptr;
-    return &section->rows[TForm1::rowIndexOf(r)];
+    return section ? findRow(*section, r) : nullptr;
 }
 
 // Selects what the selection behaviour asks for: the current row or the current cell.
@@ -96,8 +98,8 @@ void TForm1::connectGridHandlers() {
     // press, so a row is written back before the tree can select another section.
     gridFocusHandler_ =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            const bool wasIn = inGrid(*StringGrid1, old);
-            const bool isIn = inGrid(*StringGrid1, now);
+            const bool wasIn = isGridWidget(*StringGrid1, old);
+            const bool isIn = isGridWidget(*StringGrid1, now);
             if (wasIn && !isIn && now && now->window() == this)
                 StringGrid1EditingDone();
             else if (isIn && !wasIn && old && old->window() == this)
@@ -118,16 +120,8 @@ void TForm1::loadCardIntoGrid(const tkart& section) {
     const int keptRow = StringGrid1->currentRow();
     const int keptColumn = StringGrid1->currentColumn();
     shownSection_ = section.id;
-    StringGrid1->setRowCount(gridRowOf(section.rows.size()));
     loadNotes(section);
-    for (std::size_t i = 0; i < section.rows.size(); ++i) {
-        const tzapkart& row = section.rows[i];
-        const int r = gridRowOf(i);
-        // The flags first, so a hidden value is masked from the moment it is in the grid.
-        setRowAttr(*StringGrid1, r, row.attr);
-        setCellText(*StringGrid1, kFieldColumn, r, qs(row.field));
-        setCellText(*StringGrid1, kValueColumn, r, qs(row.value));
-    }
+    showRows(*StringGrid1, section.rows, 0);
     // The grid always has a current cell, so copy and delete work at once:
     // the first row, or the row that was current when the same card comes again.
     if (StringGrid1->rowCount() > 0) {
@@ -150,11 +144,9 @@ void TForm1::StringGrid1DrawCell(QPainter* painter, const QStyleOptionViewItem& 
 }
 
 void TForm1::StringGrid1ColRowInserted() {
-    tkart* section = selectedSection();
-    if (!section) return;
     // Growing only: an insertion never drops rows of the card.
-    const auto shown = static_cast<std::size_t>(StringGrid1->rowCount());
-    if (section->rows.size() < shown) section->rows.resize(shown);
+    if (tkart* section = selectedSection())
+        growRows(*section, static_cast<std::size_t>(StringGrid1->rowCount()));
 }
 
 void TForm1::StringGrid1EditingDone() {
@@ -164,10 +156,10 @@ void TForm1::StringGrid1EditingDone() {
     // A line break pasted into a cell would split the card file's line. A cell
     // left as it was keeps its bytes, also those that are not UTF-8.
     const auto store = [&](int column, std::string& to) {
-        const QString typed = cellText(*StringGrid1, column, r);
+        const QString typed = textAt(*StringGrid1, r, column);
         if (typed == qs(to)) return;
         to = oneLine(typed.toStdString());
-        if (qs(to) != typed) setCellText(*StringGrid1, column, r, qs(to));
+        if (qs(to) != typed) setTextAt(*StringGrid1, r, column, qs(to));
     };
     store(kFieldColumn, row->field);
     store(kValueColumn, row->value);
@@ -190,9 +182,8 @@ void TForm1::StringGrid1DblClick() {
 // again after a while.
 void TForm1::ToolButton10Click() {
     finishGridEdit();
-    const int r = StringGrid1->currentRow();
-    if (!cardRow(selectedSection(), r)) return;
-    clipboardGuard_->copy(cellText(*StringGrid1, kValueColumn, r));
+    if (const tzapkart* row = cardRow(selectedSection(), StringGrid1->currentRow()))
+        clipboardGuard_->copy(qs(row->value));
 }
 
 void TForm1::ToolButton5Click() {
@@ -244,9 +235,9 @@ void TForm1::attachDrawCell() {
 
 void TForm1::ToolButton7Click() {
     finishGridEdit();
-    if (!selectedSection()) return;
-    // The inserted event gives the card its new empty row.
-    StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+    tkart* section = selectedSection();
+    if (!section) return;
+    showRows(*StringGrid1, section->rows, appendRow(*section));
     MarkModified();
 }
 
@@ -254,32 +245,16 @@ void TForm1::ToolButton6Click() {
     finishGridEdit();
     tkart* section = selectedSection();
     const int r = StringGrid1->currentRow();
-    if (!cardRow(section, r)) return;
-    std::vector<tzapkart>& rows = section->rows;
-    if (rows.size() > 1) {
-        const int last = StringGrid1->rowCount() - 1;
-        for (int i = r; i < last; ++i) {
-            setRowAttr(*StringGrid1, i, rowAttr(*StringGrid1, i + 1));
-            setCellText(*StringGrid1, kFieldColumn, i, cellText(*StringGrid1, kFieldColumn, i + 1));
-            setCellText(*StringGrid1, kValueColumn, i, cellText(*StringGrid1, kValueColumn, i + 1));
-        }
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rowIndexOf(r)));
-        StringGrid1->setRowCount(StringGrid1->rowCount() - 1);
-    } else {
-        // A card keeps its last row: emptied, its flags left as they are.
-        rows[0].field.clear();
-        rows[0].value.clear();
-        setCellText(*StringGrid1, kFieldColumn, 0, QString());
-        setCellText(*StringGrid1, kValueColumn, 0, QString());
-    }
+    if (!section || deleteRow(*section, r) == RowDeletion::None) return;
+    // The rows from the deleted one on have moved up (or the only one was emptied).
+    showRows(*StringGrid1, section->rows, static_cast<std::size_t>(r));
     MarkModified();
 }
 
 void TForm1::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
     if (StringGrid1->currentColumn() != kAttrColumn || !cardRow(selectedSection(), r)) return;
-    TForm3 dialog(this, cellText(*StringGrid1, kFieldColumn, r),
-                  cardRow(selectedSection(), r)->attr);
+    TForm3 dialog(this, textAt(*StringGrid1, r, kFieldColumn), cardRow(selectedSection(), r)->attr);
     if (dialog.exec() == QDialog::Accepted) {
         if (tzapkart* row = cardRow(selectedSection(), r)) {
             row->attr = dialog.attr();

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "ui/dialogs/errorreport.h"
 #include "ui/dialogs/tform2.h"
+#include "ui/mainwindow/cardgridcells.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -32,7 +33,7 @@ void TForm1::FormCreate() {
     else
         setEnabled(false); // nothing may be opened: the run ends and writes nothing
 
-    StringGrid1->setColumnWidth(2, kAttrColumnWidth);
+    StringGrid1->setColumnWidth(kAttrColumn, kAttrColumnWidth);
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("Поле"), QStringLiteral("Значение"), QStringLiteral("Атрибуты")});
 
@@ -106,10 +107,10 @@ void TForm1::applySettingsNumber(int which, int value) {
         setPageControlHeight(value);
         break;
     case kCol0Width:
-        StringGrid1->setColumnWidth(0, std::max(0, value));
+        StringGrid1->setColumnWidth(kFieldColumn, std::max(0, value));
         break;
     case kCol1Width:
-        StringGrid1->setColumnWidth(1, std::max(0, value));
+        StringGrid1->setColumnWidth(kValueColumn, std::max(0, value));
         break;
     default:
         break;
@@ -194,8 +195,9 @@ void TForm1::FormDestroy() {
 void TForm1::writeSettingsFile() {
     Settings settings;
     settings.dbPath = st_.paths.dbPath;
-    settings.numbers = {width(), height(), PageControl1->height(), StringGrid1->columnWidth(0),
-                        StringGrid1->columnWidth(1)};
+    settings.numbers = {width(), height(), PageControl1->height(),
+                        StringGrid1->columnWidth(kFieldColumn),
+                        StringGrid1->columnWidth(kValueColumn)};
     writeSettings(settingsPath().toStdString(), settings);
 }
 
