@@ -4,6 +4,19 @@ namespace keyvale {
 
 namespace {
 
+// Where a section at position `i` with this parent goes, given the placement
+// of every section before it.
+std::ptrdiff_t placeUnder(std::int64_t parent, std::size_t i,
+                          const std::vector<std::ptrdiff_t>& place) {
+    if (i == 0 || parent == 0) return kTopLevel;
+    // Ids are positions plus one, so the node showing id `parent` is the
+    // section at parent - 1, if it was placed before this one.
+    const std::int64_t p = parent - 1;
+    if (p >= 0 && static_cast<std::size_t>(p) < i && place[static_cast<std::size_t>(p)] != kHidden)
+        return static_cast<std::ptrdiff_t>(p);
+    return kHidden;
+}
+
 std::vector<std::int32_t> parentsOf(const karts_t& karts) {
     std::vector<std::int32_t> parents(karts.size());
     for (std::size_t i = 0; i < karts.size(); ++i)
@@ -13,30 +26,27 @@ std::vector<std::int32_t> parentsOf(const karts_t& karts) {
 
 } // namespace
 
-std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
-    return treePlacement(parentsOf(karts));
+std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
+                            const std::vector<std::ptrdiff_t>& place) {
+    return placeUnder(karts[i].parent, i, place);
 }
 
-std::vector<TreeLine> treeOrder(const karts_t& karts) {
-    return treeOrder(parentsOf(karts));
+std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
+    std::vector<std::ptrdiff_t> place(karts.size(), kHidden);
+    for (std::size_t i = 0; i < karts.size(); ++i)
+        place[i] = placeSection(karts, i, place);
+    return place;
 }
 
 std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents) {
     std::vector<std::ptrdiff_t> place(parents.size(), kHidden);
-    for (std::size_t i = 0; i < parents.size(); ++i) {
-        const std::int64_t parent = parents[i];
-        if (i == 0 || parent == 0) {
-            place[i] = kTopLevel;
-            continue;
-        }
-        // Ids are positions plus one, so the node showing id `parent` is the
-        // section at parent - 1, if it was placed before this one.
-        const std::int64_t p = parent - 1;
-        if (p >= 0 && static_cast<std::size_t>(p) < i &&
-            place[static_cast<std::size_t>(p)] != kHidden)
-            place[i] = static_cast<std::ptrdiff_t>(p);
-    }
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        place[i] = placeUnder(parents[i], i, place);
     return place;
+}
+
+std::vector<TreeLine> treeOrder(const karts_t& karts) {
+    return treeOrder(parentsOf(karts));
 }
 
 std::vector<TreeLine> treeOrder(std::span<const std::int32_t> parents) {

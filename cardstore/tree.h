@@ -23,6 +23,11 @@ std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts);
 // The same from the sections' parents alone, in table order.
 std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents);
 
+// Where the section at position `i` goes, given the placement of every
+// section before it (`place` holds at least `i` entries).
+std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
+                            const std::vector<std::ptrdiff_t>& place);
+
 // The shown sections in the tree's depth-first order, with their depth.
 struct TreeLine {
     std::size_t index;
