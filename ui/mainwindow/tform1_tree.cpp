@@ -58,14 +58,11 @@ QTreeWidgetItem* TForm1::selectedNode() const {
 }
 
 tkart* TForm1::shownSection() {
-    return validId(st_.karts, shownSection_)
-               ? &st_.karts[static_cast<std::size_t>(shownSection_ - 1)]
-               : nullptr;
+    return findSection(st_.karts, shownSection_);
 }
 
 tkart* TForm1::selectedSection() {
-    const int id = nodeId(selectedNode());
-    return validId(st_.karts, id) ? &st_.karts[static_cast<std::size_t>(id - 1)] : nullptr;
+    return findSection(st_.karts, nodeId(selectedNode()));
 }
 
 QTreeWidgetItem* TForm1::newNode(const tkart& section) const {
@@ -90,10 +87,8 @@ void TForm1::attachTreeHandlers() {
         // open editor, without the editing-end signal.
         connect(TreeView1, &QTreeWidget::itemChanged, this,
                 [this](QTreeWidgetItem* node) {
-                    const int id = nodeId(node);
-                    if (validId(st_.karts, id) &&
-                        node->text(0) !=
-                            QString::fromStdString(st_.karts[std::size_t(id - 1)].name))
+                    const tkart* section = findSection(st_.karts, nodeId(node));
+                    if (section && node->text(0) != QString::fromStdString(section->name))
                         storeName(node);
                 }),
     };
@@ -164,32 +159,27 @@ void TForm1::RebuildTree() {
 // deep ones of RebuildTree are.
 void TForm1::addSection(bool asChild) {
     QTreeWidgetItem* selected = selectedNode();
+    const int chosen = nodeId(selected);
     QTreeWidgetItem* parentNode = nullptr;
-    int parentId = 0;
     bool deep = false;
     if (selected) {
-        const int id = nodeId(selected);
-        if (!validId(st_.karts, id)) return;
+        if (!findSection(st_.karts, chosen)) return;
         deep = isDeep(selected) || (asChild && depthOf(selected) >= kMaxShownDepth - 1);
         parentNode = asChild && !deep ? selected : selected->parent();
-        if (asChild)
-            parentId = id;
-        else if (isDeep(selected))
-            parentId = st_.karts[std::size_t(id - 1)].parent;
-        else
-            parentId = nodeId(parentNode);
-        if (parentNode && !validId(st_.karts, nodeId(parentNode))) return;
+        if (parentNode && !findSection(st_.karts, nodeId(parentNode))) return;
     }
 
-    appendSection(st_.karts, parentId);
-    QTreeWidgetItem* node = newNode(st_.karts.back());
+    const std::int32_t id = keyvale::addSection(
+        st_.karts, chosen, asChild ? SectionPlace::Under : SectionPlace::Beside);
+    if (id == 0) return;
+    QTreeWidgetItem* node = newNode(*findSection(st_.karts, id));
     if (parentNode) {
         parentNode->addChild(node);
         // Expanding raises itemExpanded, which records the parent as expanded.
         parentNode->setExpanded(true);
         if (deep) {
             markDeep(node, depthOf(node));
-            if (asChild) st_.karts[std::size_t(parentId - 1)].expanded = true;
+            if (asChild) findSection(st_.karts, chosen)->expanded = true;
         }
     } else {
         TreeView1->addTopLevelItem(node);
@@ -206,10 +196,10 @@ void TForm1::ToolButton2Click() {
 }
 
 void TForm1::ToolButton8Click() {
-    QTreeWidgetItem* node = selectedNode();
-    if (!node || node->childCount() > 0) return;
-    const int id = nodeId(node);
-    if (!validId(st_.karts, id)) return;
+    // A section with subsections stays (the button's hint says so), also one
+    // shown on the last level, whose subsections hang beside it.
+    const int id = nodeId(selectedNode());
+    if (!findSection(st_.karts, id) || hasSubsections(st_.karts, id)) return;
     if (QMessageBox::question(this, QStringLiteral("Подтверждение"),
                               QStringLiteral("Вы уверены, что хотите удалить эту запись?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -217,7 +207,7 @@ void TForm1::ToolButton8Click() {
     storePendingEdits();
     // The shown section goes: what the grid and the memo still show belongs to none.
     shownSection_ = 0;
-    deleteSection(st_.karts, static_cast<std::size_t>(id - 1));
+    deleteBranch(st_.karts, id);
     RebuildTree();
     MarkModified();
 }
@@ -234,9 +224,9 @@ void TForm1::TreeView1EditingEnd() {
 
 // A name left as it was keeps its bytes, also those that are not UTF-8.
 void TForm1::storeName(QTreeWidgetItem* node) {
-    const int id = nodeId(node);
-    if (!validId(st_.karts, id)) return;
-    std::string& name = st_.karts[static_cast<std::size_t>(id - 1)].name;
+    tkart* section = findSection(st_.karts, nodeId(node));
+    if (!section) return;
+    std::string& name = section->name;
     const QString text = node->text(0);
     if (text != QString::fromStdString(name)) {
         name = oneLine(text.toStdString());
@@ -248,13 +238,11 @@ void TForm1::storeName(QTreeWidgetItem* node) {
 }
 
 void TForm1::TreeView1Expanded(QTreeWidgetItem* node) {
-    const int id = nodeId(node);
-    if (validId(st_.karts, id)) st_.karts[static_cast<std::size_t>(id - 1)].expanded = true;
+    if (tkart* section = findSection(st_.karts, nodeId(node))) section->expanded = true;
 }
 
 void TForm1::TreeView1Collapsed(QTreeWidgetItem* node) {
-    const int id = nodeId(node);
-    if (validId(st_.karts, id)) st_.karts[static_cast<std::size_t>(id - 1)].expanded = false;
+    if (tkart* section = findSection(st_.karts, nodeId(node))) section->expanded = false;
 }
 
 void TForm1::TreeView1SelectionChanged() {
