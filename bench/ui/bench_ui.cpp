@@ -81,7 +81,7 @@ std::unique_ptr<TForm1> startProgram(const QString& dir) {
 }
 
 void finish(std::unique_ptr<TForm1>& form) {
-    form->state().modified = false; // nothing of a benchmark is saved
+    form->stateForTesting().modified = false; // nothing of a benchmark is saved
     form->close();
     form.reset();
 }
@@ -98,7 +98,7 @@ void treeSizes(benchmark::internal::Benchmark* b) {
 void BM_RebuildTree(benchmark::State& state) {
     ProgramDir dir(0);
     auto form = startProgram(dir.dir.path());
-    form->state().karts = makeTable(static_cast<std::size_t>(state.range(0)));
+    form->stateForTesting().karts = makeTable(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
         rebuild(*form);
     state.SetComplexityN(state.range(0));
@@ -113,10 +113,10 @@ void BM_DeleteFirstSection(benchmark::State& state) {
     const karts_t table = makeTable(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        form->state().karts = table;
+        form->stateForTesting().karts = table;
         rebuild(*form);
         state.ResumeTiming();
-        deleteSection(form->state().karts, 0);
+        deleteSection(form->stateForTesting().karts, 0);
         rebuild(*form);
     }
     state.SetComplexityN(state.range(0));
@@ -154,7 +154,7 @@ QStringList keystrokes() {
 void BM_FindKeystroke(benchmark::State& state) {
     ProgramDir dir(0);
     auto form = startProgram(dir.dir.path());
-    form->state().karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    form->stateForTesting().karts = makeCards(static_cast<std::size_t>(state.range(0)));
     rebuild(*form);
     form->EditFind1->trigger();
     const QStringList keys = keystrokes();

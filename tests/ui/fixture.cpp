@@ -102,54 +102,74 @@ std::vector<std::string> readLines(const std::string& path) {
 // ---- ModalScript
 
 ModalScript::ModalScript() {
-    timer_.setInterval(5);
-    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-    timer_.start();
-    stalled_.start();
+    qApp->installEventFilter(this);
+    watchdog_.setSingleShot(true);
+    watchdog_.setInterval(10000);
+    connect(&watchdog_, &QTimer::timeout, this, &ModalScript::closeUnexpected);
 }
 
 ModalScript::~ModalScript() {
+    qApp->removeEventFilter(this);
     EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected dialog(s) never appeared";
 }
 
 ModalScript& ModalScript::step(std::function<bool(QWidget*)> matches,
                                std::function<void(QWidget*)> act) {
     steps_.push_back({std::move(matches), std::move(act)});
+    // The dialog may be up already.
+    lookSoon();
     return *this;
 }
 
-void ModalScript::poll() {
+// A dialog becomes the modal one on top when it shows, or when the one above
+// it goes; it is answered once its own event loop runs.
+bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        lookSoon();
+    return false;
+}
+
+void ModalScript::lookSoon() {
+    QMetaObject::invokeMethod(this, &ModalScript::answer, Qt::QueuedConnection);
+}
+
+void ModalScript::answer() {
     if (busy_) return;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {
-        stalled_.restart();
+        watchdog_.stop();
         return;
     }
-    if (!steps_.empty() && steps_.front().matches(modal)) {
-        Step s = std::move(steps_.front());
-        steps_.pop_front();
-        stalled_.restart();
-        // Answer from the event loop, not from inside this poll: the answer
-        // may open a nested dialog, which the next poll must see.
-        busy_ = true;
-        QTimer::singleShot(0, this, [this, s, w = QPointer<QWidget>(modal)] {
-            busy_ = false;
-            if (w) s.act(w);
-        });
+    if (steps_.empty() || !steps_.front().matches(modal)) {
+        // No step expects it (yet): if none comes, the watchdog closes it.
+        if (!watchdog_.isActive()) watchdog_.start();
         return;
     }
-    if (stalled_.elapsed() > 10000) {
-        ADD_FAILURE() << "unexpected dialog: " << modal->metaObject()->className() << " \""
-                      << modal->windowTitle().toStdString() << "\" "
-                      << (qobject_cast<QMessageBox*>(modal)
-                              ? qobject_cast<QMessageBox*>(modal)->text().toStdString()
-                              : std::string());
-        if (auto* d = qobject_cast<QDialog*>(modal))
-            d->reject();
-        else
-            modal->close();
-        stalled_.restart();
-    }
+    watchdog_.stop();
+    Step s = std::move(steps_.front());
+    steps_.pop_front();
+    // Answer from the event loop, not from inside this look: the answer may
+    // open a nested dialog, which must be seen showing.
+    busy_ = true;
+    QTimer::singleShot(0, this, [this, s, w = QPointer<QWidget>(modal)] {
+        busy_ = false;
+        if (w) s.act(w);
+    });
+}
+
+void ModalScript::closeUnexpected() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    ADD_FAILURE() << "unexpected dialog: " << modal->metaObject()->className() << " \""
+                  << modal->windowTitle().toStdString() << "\" "
+                  << (qobject_cast<QMessageBox*>(modal)
+                          ? qobject_cast<QMessageBox*>(modal)->text().toStdString()
+                          : std::string());
+    if (auto* d = qobject_cast<QDialog*>(modal))
+        d->reject();
+    else
+        modal->close();
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "cardstore/cardtable.h"
 #include "ui/mainwindow/tform1.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QObject>
@@ -23,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keyvale {
@@ -72,8 +72,9 @@ void writeFileBytes(const std::string& path, std::string_view bytes);
 std::vector<std::string> readLines(const std::string& path);
 
 // Answers the modal dialogs of a test in order. Each step waits for the dialog
-// it expects; a dialog that no step expects fails the test and is closed after
-// a while, so a test never hangs.
+// it expects: a window shown or hidden, or a step added, looks at the modal
+// dialog on top. A dialog that no step expects fails the test and is closed
+// after a while, so a test never hangs.
 class ModalScript : public QObject {
 public:
     ModalScript();
@@ -98,11 +99,13 @@ private:
         std::function<bool(QWidget*)> matches;
         std::function<void(QWidget*)> act;
     };
-    void poll();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void lookSoon();
+    void answer();
+    void closeUnexpected();
 
     std::deque<Step> steps_;
-    QTimer timer_;
-    QElapsedTimer stalled_;
+    QTimer watchdog_; // for a dialog that no step answers
     bool busy_ = false;
 };
 
@@ -137,8 +140,10 @@ protected:
     void TearDown() override {
         if (form && form->isVisible()) closeProgram(*form);
     }
-    karts_t& karts() { return form->state().karts; }
-    bool modified() const { return form->state().modified; }
+    // The window's state, read only: tests change it through the widgets.
+    const RunState& state() const { return std::as_const(*form).state(); }
+    const karts_t& karts() const { return state().karts; }
+    bool modified() const { return state().modified; }
     QString status() const { return form->StatusPanel1->text(); }
 
     ProgramDir dir;

@@ -55,7 +55,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
         return shown;
     }
-    std::vector<tzapkart>& rows() { return karts()[0].rows; }
+    const std::vector<tzapkart>& rows() const { return karts()[0].rows; }
 };
 
 } // namespace

@@ -89,7 +89,7 @@ protected:
     CellPixels pixels(const QImage& image, int column, int row, QColor colour) {
         return cellPixels(*grid, image, column, row, colour);
     }
-    std::vector<tzapkart>& rows(int id) { return form->state().karts[id - 1].rows; }
+    const std::vector<tzapkart>& rows(int id) const { return karts()[std::size_t(id - 1)].rows; }
     QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
 
     QTableWidget* grid = nullptr;
@@ -177,7 +177,7 @@ TEST_F(Grid, DeletingShiftsRowsOrEmptiesTheOnlyOne) {
           Case{"only", 2, 0, false, {""}}}) {
         SCOPED_TRACE(c.name);
         form->TreeView1->setFocus(); // the grid writes its row back before the table is reset
-        form->state().karts = cards();
+        form->stateForTesting().karts = cards();
         select(3);
         select(c.section);
         if (c.editMode) click(form->ToolButton5);

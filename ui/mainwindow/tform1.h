@@ -49,8 +49,10 @@ public:
     TForm1(QString settingsDir, QString cardDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    RunState& state() { return st_; }
+    // What the run works on, to look at; only the window's handlers change it.
     const RunState& state() const { return st_; }
+    // For tests and benchmarks that put a table in place without a card file.
+    RunState& stateForTesting() { return st_; }
     QString settingsPath() const;
 
     // The start-up, once, before the window is first shown: the settings file
