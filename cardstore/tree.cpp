@@ -2,20 +2,22 @@
 
 namespace keyvale {
 
+std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
+                            const std::vector<std::ptrdiff_t>& place) {
+    const std::int64_t parent = karts[i].parent;
+    if (i == 0 || parent == 0) return kTopLevel;
+    // Ids are positions plus one, so the node showing id `parent` is the
+    // section at parent - 1, if it was placed before this one.
+    const std::int64_t p = parent - 1;
+    if (p >= 0 && static_cast<std::size_t>(p) < i && place[static_cast<std::size_t>(p)] != kHidden)
+        return static_cast<std::ptrdiff_t>(p);
+    return kHidden;
+}
+
 std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
     std::vector<std::ptrdiff_t> place(karts.size(), kHidden);
-    for (std::size_t i = 0; i < karts.size(); ++i) {
-        const std::int64_t parent = karts[i].parent;
-        if (i == 0 || parent == 0) {
-            place[i] = kTopLevel;
-            continue;
-        }
-        // Ids are positions plus one, so the node showing id `parent` is the
-        // section at parent - 1, if it was placed before this one.
-        const std::int64_t p = parent - 1;
-        if (p >= 0 && static_cast<std::size_t>(p) < i && place[static_cast<std::size_t>(p)] != kHidden)
-            place[i] = static_cast<std::ptrdiff_t>(p);
-    }
+    for (std::size_t i = 0; i < karts.size(); ++i)
+        place[i] = placeSection(karts, i, place);
     return place;
 }
 
@@ -25,19 +27,23 @@ std::vector<TreeLine> treeOrder(const karts_t& karts) {
     std::vector<std::vector<std::size_t>> children(karts.size());
     std::vector<std::size_t> roots;
     for (std::size_t i = 0; i < karts.size(); ++i) {
-        if (place[i] == kTopLevel) roots.push_back(i);
-        else if (place[i] >= 0) children[static_cast<std::size_t>(place[i])].push_back(i);
+        if (place[i] == kTopLevel)
+            roots.push_back(i);
+        else if (place[i] >= 0)
+            children[static_cast<std::size_t>(place[i])].push_back(i);
     }
     std::vector<TreeLine> out;
     out.reserve(karts.size());
     std::vector<TreeLine> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back({*it, 0});
     while (!stack.empty()) {
         const TreeLine t = stack.back();
         stack.pop_back();
         out.push_back(t);
         const auto& ch = children[t.index];
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, t.depth + 1});
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back({*it, t.depth + 1});
     }
     return out;
 }

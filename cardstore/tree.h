@@ -19,6 +19,11 @@ inline constexpr std::ptrdiff_t kHidden = -2;
 // do its descendants. Linear in the number of sections.
 std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts);
 
+// Where the section at position `i` goes, given the placement of every
+// section before it (`place` holds at least `i` entries).
+std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
+                            const std::vector<std::ptrdiff_t>& place);
+
 // The shown sections in the tree's depth-first order, with their depth.
 struct TreeLine {
     std::size_t index;

@@ -1,6 +1,6 @@
 // The section tree at scale: rebuilding it, deleting the first section,
 // filtering it by a query key by key, and the start-up time for a large card
-// file beside an empty one.
+// file beside an empty one, in this process and in a new one.
 #include "cardstore/cardfile.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/search.h"
@@ -10,16 +10,19 @@
 #include "ui/mainwindow/tform1.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace keyvale;
@@ -29,16 +32,24 @@ namespace {
 constexpr const char* kPassword = "bench";
 
 // Groups of ten: a top-level section with a chain of nine below it; every
-// other section recorded as expanded.
+// other section recorded as expanded. Cards as users keep them, as in the
+// core's benchmarks: ten rows each, some hidden, and notes.
 karts_t makeTable(std::size_t n) {
     karts_t karts;
     karts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const auto parent = i % 10 == 0 ? 0 : static_cast<std::int32_t>(i);
         appendSection(karts, parent);
-        karts.back().name = "Section " + std::to_string(i + 1);
-        karts.back().rows = {{"login", "user", 0}, {"password", "secret", kAttrHidden}};
-        karts.back().expanded = i % 2 == 0;
+        tkart& section = karts.back();
+        const std::string k = std::to_string(i + 1);
+        section.name = "Раздел " + k;
+        section.rows.clear();
+        for (int r = 0; r < 10; ++r)
+            section.rows.push_back({"Поле " + std::to_string(r),
+                                    "значение " + k + "." + std::to_string(r),
+                                    static_cast<std::uint8_t>(r % 3 == 0 ? kAttrHidden : 0)});
+        section.notes = "Заметки к разделу " + k + "\nвторая строка";
+        section.expanded = i % 2 == 0;
     }
     return karts;
 }
@@ -54,11 +65,15 @@ struct ProgramDir {
     QTemporaryDir dir;
 };
 
-// Rebuilds the tree and lets the view lay out its rows, as it does before painting.
+// Lets the view lay out its rows, as it does before painting.
+void layOut(TForm1& form) {
+    benchmark::DoNotOptimize(form.TreeView1->visualRect(form.TreeView1->model()->index(0, 0)));
+}
+
+// Rebuilds the tree and lays it out.
 void rebuild(TForm1& form) {
     form.RebuildTree();
-    if (QTreeWidgetItem* first = form.TreeView1->topLevelItem(0))
-        benchmark::DoNotOptimize(form.TreeView1->visualItemRect(first));
+    layOut(form);
 }
 
 // Starts the program in `dir`, answering the password dialog at once.
@@ -124,21 +139,6 @@ void BM_DeleteFirstSection(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteFirstSection)->Apply(treeSizes);
 
-// Cards as users keep them: ten rows each, some hidden, and notes.
-karts_t makeCards(std::size_t n) {
-    karts_t karts = makeTable(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string k = std::to_string(i + 1);
-        auto& rows = karts[i].rows;
-        rows.clear();
-        for (int r = 0; r < 10; ++r)
-            rows.push_back({"Поле " + std::to_string(r), "значение " + k + "." + std::to_string(r),
-                            static_cast<std::uint8_t>(r % 3 == 0 ? kAttrHidden : 0)});
-        karts[i].notes = "Заметки к разделу " + k + "\nвторая строка";
-    }
-    return karts;
-}
-
 // What the find field holds after each key of "раздел 1234".
 QStringList keystrokes() {
     const QString query = QStringLiteral("раздел 1234");
@@ -154,7 +154,7 @@ QStringList keystrokes() {
 void BM_FindKeystroke(benchmark::State& state) {
     ProgramDir dir(0);
     auto form = startProgram(dir.dir.path());
-    form->stateForTesting().karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    form->stateForTesting().karts = makeTable(static_cast<std::size_t>(state.range(0)));
     rebuild(*form);
     form->EditFind1->trigger();
     const QStringList keys = keystrokes();
@@ -162,8 +162,7 @@ void BM_FindKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         form->FindEdit1->setText(keys[k]);
         k = (k + 1) % keys.size();
-        if (QTreeWidgetItem* first = form->TreeView1->topLevelItem(0))
-            benchmark::DoNotOptimize(form->TreeView1->visualItemRect(first));
+        layOut(*form);
     }
     form->FindClose();
     state.SetComplexityN(state.range(0));
@@ -174,7 +173,7 @@ BENCHMARK(BM_FindKeystroke)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMilliseco
 // The same keys through the search alone, on an index made once as the
 // filter makes it when it starts (BM_SearchIndexMake).
 void BM_SearchIndexFind(benchmark::State& state) {
-    const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    const karts_t karts = makeTable(static_cast<std::size_t>(state.range(0)));
     const SearchIndex index(karts);
     std::vector<std::string> keys;
     for (const QString& key : keystrokes())
@@ -188,7 +187,7 @@ void BM_SearchIndexFind(benchmark::State& state) {
 BENCHMARK(BM_SearchIndexFind)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_SearchIndexMake(benchmark::State& state) {
-    const karts_t karts = makeCards(static_cast<std::size_t>(state.range(0)));
+    const karts_t karts = makeTable(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(SearchIndex(karts));
 }
@@ -213,11 +212,53 @@ BENCHMARK(BM_StartUntilShown)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// The first argument that makes this program a window for BM_StartProcess.
+constexpr const char* kWindowArg = "--start-window";
+
+// From starting a new process of this program to its window usable: shown,
+// the password answered, the tree laid out and the events of start-up done.
+// The child says so on its standard output and then closes as the user does.
+void BM_StartProcess(benchmark::State& state) {
+    ProgramDir dir(static_cast<std::size_t>(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto t0 = std::chrono::steady_clock::now();
+        child.start(self, {QString::fromLatin1(kWindowArg), dir.dir.path()});
+        if (!child.waitForReadyRead(60'000)) std::abort();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (!child.waitForFinished(60'000) || child.exitCode() != 0) std::abort();
+    }
+}
+BENCHMARK(BM_StartProcess)
+    ->Arg(0)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// The child of BM_StartProcess.
+int runWindow(const QString& dir) {
+    auto form = startProgram(dir);
+    layOut(*form);
+    QCoreApplication::processEvents();
+    std::fputs("usable\n", stdout);
+    std::fflush(stdout);
+    finish(form);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     KeyvaleApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kWindowArg) == 0) {
+        app.installTranslations();
+        return runWindow(QString::fromLocal8Bit(argv[2]));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,11 +11,12 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -289,50 +290,64 @@ bool waitClosedByItself(TForm1& form) {
 
 namespace {
 
-void describe(const QTreeWidgetItem* node, QString& out) {
-    out += node->text(0);
-    if (node->childCount() == 0) return;
+void describe(const QAbstractItemModel& model, const QModelIndex& node, QString& out) {
+    out += node.data().toString();
+    const int children = model.rowCount(node);
+    if (children == 0) return;
     out += QLatin1Char('(');
-    for (int i = 0; i < node->childCount(); ++i) {
+    for (int i = 0; i < children; ++i) {
         if (i) out += QLatin1Char(' ');
-        describe(node->child(i), out);
+        describe(model, model.index(i, 0, node), out);
     }
     out += QLatin1Char(')');
 }
 
-QTreeWidgetItem* find(QTreeWidgetItem* node, int id) {
-    if (TForm1::nodeId(node) == id) return node;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (QTreeWidgetItem* n = find(node->child(i), id)) return n;
-    return nullptr;
+QModelIndex find(const QAbstractItemModel& model, const QModelIndex& node, int id) {
+    if (node.isValid() && TForm1::nodeId(node) == id) return node;
+    for (int i = 0; i < model.rowCount(node); ++i)
+        if (QModelIndex n = find(model, model.index(i, 0, node), id); n.isValid()) return n;
+    return {};
 }
 
 } // namespace
 
 QString treeShape(const TForm1& form) {
     QString out;
-    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i) {
+    const QAbstractItemModel& model = *form.TreeView1->model();
+    for (int i = 0; i < model.rowCount(); ++i) {
         if (i) out += QLatin1Char(' ');
-        describe(form.TreeView1->topLevelItem(i), out);
+        describe(model, model.index(i, 0), out);
     }
     return out;
 }
 
-QTreeWidgetItem* nodeOf(const TForm1& form, int id) {
-    for (int i = 0; i < form.TreeView1->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem* n = find(form.TreeView1->topLevelItem(i), id)) return n;
-    return nullptr;
+QModelIndex nodeOf(const TForm1& form, int id) {
+    return find(*form.TreeView1->model(), QModelIndex(), id);
 }
 
-void clickNode(TForm1& form, QTreeWidgetItem* node) {
-    if (!node) {
+bool isExpanded(const TForm1& form, int id) {
+    const QModelIndex node = nodeOf(form, id);
+    EXPECT_TRUE(node.isValid()) << "no node for section " << id;
+    return form.TreeView1->isExpanded(node);
+}
+
+bool isSelected(const TForm1& form, const QModelIndex& node) {
+    return form.TreeView1->selectionModel()->isSelected(node);
+}
+
+bool nothingSelected(const TForm1& form) {
+    return form.TreeView1->selectionModel()->selectedIndexes().isEmpty();
+}
+
+void clickNode(TForm1& form, const QModelIndex& node) {
+    if (!node.isValid()) {
         form.TreeView1->clearSelection();
         return;
     }
-    form.TreeView1->scrollToItem(node);
-    const QRect r = form.TreeView1->visualItemRect(node);
+    form.TreeView1->scrollTo(node);
+    const QRect r = form.TreeView1->visualRect(node);
     QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {}, r.center());
-    EXPECT_TRUE(node->isSelected());
+    EXPECT_TRUE(isSelected(form, node));
 }
 
 } // namespace keyvale::testing

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -128,10 +129,14 @@ bool waitClosedByItself(TForm1& form);
 // The tree as text: names in depth-first order, children in parentheses,
 // e.g. "Alpha Beta(Gamma(Delta))".
 QString treeShape(const TForm1& form);
-// The node showing section `id`, or nullptr.
-QTreeWidgetItem* nodeOf(const TForm1& form, int id);
-// Selects a node by clicking it, or clears the selection with nullptr.
-void clickNode(TForm1& form, QTreeWidgetItem* node);
+// The node showing section `id`, or an invalid index.
+QModelIndex nodeOf(const TForm1& form, int id);
+// Whether the node showing section `id` is expanded (there must be one).
+bool isExpanded(const TForm1& form, int id);
+bool isSelected(const TForm1& form, const QModelIndex& node);
+bool nothingSelected(const TForm1& form);
+// Selects a node by clicking it, or clears the selection with an invalid index.
+void clickNode(TForm1& form, const QModelIndex& node);
 
 // A test on the real window: its program directory, the window once started,
 // closed as the user closes it at the end unless the test has ended it.

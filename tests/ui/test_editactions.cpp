@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>

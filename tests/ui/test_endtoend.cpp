@@ -25,7 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST(EndToEnd, FirstRunCardsNotesRestartChangeAndTheBackupOfThePreviousFile) {
     EXPECT_EQ(form->state().paths.dbPath, cardPath);
     EXPECT_EQ(readLines(dir.settingsPath()).at(0), cardPath);
     EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("*")) << "a new card file";
-    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->TreeView1->model()->rowCount(), 0);
     roomy(*form);
 
     {
@@ -239,8 +239,8 @@ TEST(EndToEnd, FirstRunCardsNotesRestartChangeAndTheBackupOfThePreviousFile) {
     EXPECT_EQ(form->state().karts, first);
     EXPECT_EQ(form->StatusPanel1->text(), QString());
     EXPECT_EQ(treeShape(*form), QStringLiteral("Почта(Работа) Банк(Карта)"));
-    EXPECT_TRUE(nodeOf(*form, 1)->isExpanded());
-    EXPECT_FALSE(nodeOf(*form, 3)->isExpanded());
+    EXPECT_TRUE(isExpanded(*form, 1));
+    EXPECT_FALSE(isExpanded(*form, 3));
     roomy(*form);
     {
         Session s(*form);

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -31,13 +31,14 @@ karts_t cards() {
 
 // The tree as the user sees it: nodes not hidden, under open parents;
 // matches marked with "*".
-void visible(const TForm1& form, QTreeWidgetItem* node, QStringList& out) {
-    if (node->isHidden()) return;
-    out << node->text(0) +
+void visible(const TForm1& form, const QModelIndex& node, QStringList& out) {
+    const QTreeView& tree = *form.TreeView1;
+    if (tree.isRowHidden(node.row(), node.parent())) return;
+    out << node.data().toString() +
                (form.isFindMatch(TForm1::nodeId(node)) ? QStringLiteral("*") : QString());
-    if (node->isExpanded())
-        for (int i = 0; i < node->childCount(); ++i)
-            visible(form, node->child(i), out);
+    if (tree.isExpanded(node))
+        for (int i = 0; i < tree.model()->rowCount(node); ++i)
+            visible(form, tree.model()->index(i, 0, node), out);
 }
 
 class Find : public WindowTest {
@@ -49,8 +50,8 @@ protected:
     }
     QString shown() const {
         QStringList out;
-        for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i)
-            visible(*form, form->TreeView1->topLevelItem(i), out);
+        for (int i = 0; i < form->TreeView1->model()->rowCount(); ++i)
+            visible(*form, form->TreeView1->model()->index(i, 0), out);
         return out.join(QLatin1Char(' '));
     }
     void openFind() {
@@ -121,7 +122,7 @@ TEST_F(Find, EscapeGivesBackTheTreeItsExpansionAndSelection) {
     EXPECT_FALSE(toolsEnabled());
     // Neither what the filter opens nor what the user closes under it is recorded.
     EXPECT_EQ(karts(), cards());
-    form->TreeView1->collapseItem(nodeOf(*form, 1));
+    form->TreeView1->collapse(nodeOf(*form, 1));
     EXPECT_EQ(shown(), QStringLiteral("Почта"));
     EXPECT_EQ(karts(), cards());
     QTest::keyClick(form->FindEdit1, Qt::Key_Escape);

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -96,10 +96,10 @@ TEST_F(Notes, NotesTypedForOneSectionStayWithItWhenAnotherIsClicked) {
     typeAtEnd(QStringLiteral("typed for alpha"));
     // A real click on the other node: the memo loses the focus before the tree
     // selects Beta and loads its notes.
-    QTreeWidgetItem* beta = nodeOf(*form, 2);
+    const QModelIndex beta = nodeOf(*form, 2);
     QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, {},
-                      form->TreeView1->visualItemRect(beta).center());
-    ASSERT_TRUE(beta->isSelected());
+                      form->TreeView1->visualRect(beta).center());
+    ASSERT_TRUE(isSelected(*form, beta));
     EXPECT_EQ(karts()[0].notes, "alpha one\nalpha two\ntyped for alpha");
     EXPECT_EQ(karts()[1].notes, "beta\n");
     EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("beta\n"));

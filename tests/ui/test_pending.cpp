@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ protected:
     // The two real ways to hand the keyboard to the menu bar.
     void pressAlt(QWidget* control) {
         QTest::keyClick(control, Qt::Key_Alt, Qt::AltModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->menuBar(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == form->menuBar(); }));
     }
     void escapeFromMenu(QWidget*) {
         QMenuBar* bar = form->menuBar();
@@ -178,7 +179,8 @@ TEST(NotUtf8, TextTheUserDidNotChangeKeepsItsBytes) {
     form->TreeView1->setFocus(Qt::MouseFocusReason);
     // A name edit cancelled: the name is stored again.
     QTest::keyClick(form->TreeView1, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->TreeView1; }));
     EXPECT_TRUE(form->state().modified);
@@ -189,7 +191,8 @@ TEST(NotUtf8, TextTheUserDidNotChangeKeepsItsBytes) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(1, 1)).center());
     QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     qobject_cast<QLineEdit*>(QApplication::focusWidget())->end(false);
     typeText(QApplication::focusWidget(), QStringLiteral("x"));
     closeProgram(*form);

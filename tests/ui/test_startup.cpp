@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -91,7 +91,7 @@ TEST(StartUp, NewCardFileShowsModifiedAtOnceAndIsWrittenAtExitWithoutArchive) {
     EXPECT_EQ(form->state().paths.dbDir, (dir.path() + QStringLiteral("/cards/")).toStdString());
     EXPECT_EQ(status(*form), QStringLiteral("*"));
     EXPECT_TRUE(form->state().modified);
-    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->TreeView1->model()->rowCount(), 0);
     closeProgram(*form);
 
     ASSERT_TRUE(fileExists(chosen.toStdString()));
@@ -217,7 +217,7 @@ TEST(StartUp, UnchangedRunKeepsTheCardFileAndRewritesTheSettings) {
     auto form = openProgram(dir, "pw");
     // Browsing and expanding change nothing that is saved.
     clickNode(*form, nodeOf(*form, 1));
-    form->TreeView1->expandItem(nodeOf(*form, 1));
+    form->TreeView1->expand(nodeOf(*form, 1));
     form->resize(300, 450);
     closeProgram(*form);
     EXPECT_EQ(readFileBytes(dir.cardPath()), cardBefore);

@@ -4,6 +4,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/fileio.h"
 #include "ui/mainwindow/cardgridcells.h"
+#include "ui/mainwindow/sectiontreemodel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,8 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -65,18 +65,18 @@ TEST_F(Tree, RebuildShowsTheTableAndItsRecordedExpansion) {
     k[3].expanded = true; // a leaf that says "expanded" keeps saying it
     start(k);
     EXPECT_EQ(treeShape(*form), QStringLiteral("Alpha Beta(Gamma(Delta))"));
-    EXPECT_EQ(nodeOf(*form, 3)->toolTip(0), QStringLiteral("Gamma"));
-    EXPECT_TRUE(nodeOf(*form, 2)->isExpanded());
-    EXPECT_FALSE(nodeOf(*form, 3)->isExpanded());
+    EXPECT_EQ(nodeOf(*form, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("Gamma"));
+    EXPECT_TRUE(isExpanded(*form, 2));
+    EXPECT_FALSE(isExpanded(*form, 3));
     EXPECT_TRUE(karts()[3].expanded);
     EXPECT_FALSE(modified());
     EXPECT_EQ(status(), QString());
-    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected(*form));
     EXPECT_FALSE(form->ToolBar2->isEnabled());
     // A right click selects nothing.
-    const QRect r = form->TreeView1->visualItemRect(nodeOf(*form, 1));
+    const QRect r = form->TreeView1->visualRect(nodeOf(*form, 1));
     QTest::mouseClick(form->TreeView1->viewport(), Qt::RightButton, {}, r.center());
-    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected(*form));
 }
 
 TEST_F(Tree, DamagedParentsHideRecordsButKeepThem) {
@@ -109,15 +109,15 @@ TEST_F(Tree, AddSectionAndSubsection) {
     // Subsection of a collapsed node opens it and records that.
     clickNode(*form, nodeOf(*form, 1));
     click(form->ToolButton2);
-    EXPECT_TRUE(nodeOf(*form, 1)->isExpanded());
+    EXPECT_TRUE(isExpanded(*form, 1));
     EXPECT_TRUE(karts()[0].expanded);
     EXPECT_EQ(karts()[2].parent, 1);
-    EXPECT_TRUE(nodeOf(*form, 1)->isSelected());
-    EXPECT_FALSE(nodeOf(*form, 3)->isSelected());
+    EXPECT_TRUE(isSelected(*form, nodeOf(*form, 1)));
+    EXPECT_FALSE(isSelected(*form, nodeOf(*form, 3)));
 
     // A section beside a child is the last child of that child's parent,
     // whose expansion is recorded even when it was closed.
-    form->TreeView1->collapseItem(nodeOf(*form, 1));
+    form->TreeView1->collapse(nodeOf(*form, 1));
     EXPECT_FALSE(karts()[0].expanded);
     clickNode(*form, nodeOf(*form, 3));
     click(form->ToolButton1);
@@ -129,7 +129,7 @@ TEST_F(Tree, AddSectionAndSubsection) {
     clickNode(*form, nodeOf(*form, 1));
     click(form->ToolButton1);
     EXPECT_EQ(karts()[4].parent, 0);
-    EXPECT_EQ(form->TreeView1->topLevelItem(2), nodeOf(*form, 5));
+    EXPECT_EQ(form->TreeView1->model()->index(2, 0), nodeOf(*form, 5));
 }
 
 TEST_F(Tree, DeleteAsksAndRenumbersLikeTheWorkedExample) {
@@ -163,7 +163,7 @@ TEST_F(Tree, DeleteAsksAndRenumbersLikeTheWorkedExample) {
     EXPECT_EQ(after.names, (std::vector<std::string>{"Beta", "Gamma", "Delta"}));
     EXPECT_EQ(after.parents, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(treeShape(*form), QStringLiteral("Beta(Gamma(Delta))"));
-    EXPECT_TRUE(form->TreeView1->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected(*form));
     EXPECT_EQ(status(), QStringLiteral("*"));
 
     // Deleting the last record moves nothing; then the rest, leaf first.
@@ -175,7 +175,7 @@ TEST_F(Tree, DeleteAsksAndRenumbersLikeTheWorkedExample) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
         EXPECT_EQ(karts().size(), static_cast<std::size_t>(id - 1));
     }
-    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->TreeView1->model()->rowCount(), 0);
 }
 
 TEST_F(Tree, RenameTakesTheEditedTextAndACancelledEditStillMarksModified) {
@@ -204,18 +204,18 @@ TEST_F(Tree, RenameTakesTheEditedTextAndACancelledEditStillMarksModified) {
 
     edit(3, QStringLiteral("Гамма"), Qt::Key_Return);
     EXPECT_EQ(karts()[2].name, "Гамма");
-    EXPECT_EQ(nodeOf(*form, 3)->toolTip(0), QStringLiteral("Гамма"));
+    EXPECT_EQ(nodeOf(*form, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("Гамма"));
     edit(4, QString(), Qt::Key_Return);
     EXPECT_EQ(karts()[3].name, "");
     edit(2, QStringLiteral("two\nlines"), Qt::Key_Return);
     EXPECT_EQ(karts()[1].name.find('\n'), std::string::npos);
-    EXPECT_EQ(nodeOf(*form, 2)->text(0).toStdString(), karts()[1].name);
+    EXPECT_EQ(nodeOf(*form, 2).data().toString().toStdString(), karts()[1].name);
 }
 
 TEST_F(Tree, ExpansionIsSavedOnlyWithTheSaveStateButton) {
     start(workedExample());
     const std::string before = readFileBytes(dir.cardPath());
-    form->TreeView1->expandItem(nodeOf(*form, 2));
+    form->TreeView1->expand(nodeOf(*form, 2));
     EXPECT_TRUE(karts()[1].expanded);
     EXPECT_FALSE(modified());
     closeProgram(*form);
@@ -223,8 +223,8 @@ TEST_F(Tree, ExpansionIsSavedOnlyWithTheSaveStateButton) {
     EXPECT_EQ(readFileBytes(dir.cardPath()), before);
 
     form = openProgram(dir, "pw");
-    EXPECT_FALSE(nodeOf(*form, 2)->isExpanded());
-    form->TreeView1->expandItem(nodeOf(*form, 2));
+    EXPECT_FALSE(isExpanded(*form, 2));
+    form->TreeView1->expand(nodeOf(*form, 2));
     click(form->ToolButton9);
     EXPECT_EQ(status(), QStringLiteral("*"));
     closeProgram(*form);
@@ -264,26 +264,32 @@ TEST_F(Tree, SelectingASectionLoadsItsCardAndNotes) {
     EXPECT_FALSE(modified());
 }
 
-// A node whose id names no section (only a damaged table could give one)
-// makes every handler leave the table alone.
+// A node whose id names no section (the table changed under the tree without
+// a rebuild) makes every handler leave the table alone.
 TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
     start(workedExample());
-    for (int bad : {0, -1, 5, 1000}) {
-        SCOPED_TRACE(bad);
-        QTreeWidgetItem* node = nodeOf(*form, 2);
-        ASSERT_NE(node, nullptr);
-        node->setData(0, Qt::UserRole, bad);
+    const karts_t full = karts();
+    for (std::size_t kept : {0u, 1u}) {
+        SCOPED_TRACE(kept);
+        const QModelIndex node = nodeOf(*form, 2);
+        ASSERT_TRUE(node.isValid());
+        form->stateForTesting().karts.resize(kept); // node 2 and its branch now name no section
+        const karts_t before = karts();
         clickNode(*form, node);
-        form->TreeView1->expandItem(node);
-        form->TreeView1->collapseItem(node);
+        form->TreeView1->expand(node);
+        form->TreeView1->collapse(node);
         click(form->ToolButton1);
         click(form->ToolButton2);
         click(form->ToolButton8);
-        form->TreeView1->editItem(node);
+        form->TreeView1->edit(node);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(karts(), workedExample());
+        EXPECT_EQ(karts(), before);
         EXPECT_EQ(form->selectedSection(), nullptr);
+        form->RebuildTree(); // an editor still open is committed to no section
+        EXPECT_EQ(karts(), before);
+        form->stateForTesting().karts = full;
         form->RebuildTree();
+        EXPECT_EQ(karts(), workedExample());
     }
     EXPECT_FALSE(modified());
 }
@@ -299,10 +305,10 @@ TEST_F(Tree, ASectionOnTheLastShownLevelKeepsItsSubsections) {
         chain.back().expanded = true;
     }
     start(chain);
-    QTreeWidgetItem* last = nodeOf(*form, TForm1::kMaxShownDepth);
-    ASSERT_NE(last, nullptr);
-    ASSERT_EQ(last->childCount(), 0);
-    form->TreeView1->setCurrentItem(last);
+    const QModelIndex last = nodeOf(*form, TForm1::kMaxShownDepth);
+    ASSERT_TRUE(last.isValid());
+    ASSERT_EQ(form->TreeView1->model()->rowCount(last), 0);
+    form->TreeView1->setCurrentIndex(last);
     ASSERT_EQ(form->selectedSection(), &karts()[TForm1::kMaxShownDepth - 1]);
     {
         ModalScript script;
@@ -328,31 +334,36 @@ TEST_F(Tree, AVeryDeepChainOfSectionsIsShownWithoutCrashingAndSavedUnchanged) {
     start(chain);
     ASSERT_TRUE(form->isEnabled());
 
-    std::vector<int> seen(kSections + 1, 0);
+    const QAbstractItemModel& model = *form->TreeView1->model();
     int deepest = 0;
-    for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it) {
-        ++seen[static_cast<std::size_t>(TForm1::nodeId(*it))];
-        int depth = 0;
-        for (const QTreeWidgetItem* n = *it; n->parent(); n = n->parent())
-            ++depth;
+    // Depth first from the top, as far as a few sections past the last level.
+    std::vector<std::pair<QModelIndex, int>> stack{{model.index(0, 0), 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
         deepest = std::max(deepest, depth);
-        EXPECT_EQ((*it)->font(0).italic(), TForm1::nodeId(*it) > TForm1::kMaxShownDepth);
-        if (TForm1::nodeId(*it) > TForm1::kMaxShownDepth + 2) break; // the rest are alike
+        const int id = TForm1::nodeId(node);
+        EXPECT_EQ(node.data(Qt::FontRole).value<QFont>().italic(), id > TForm1::kMaxShownDepth);
+        if (id > TForm1::kMaxShownDepth + 2) break; // the rest are alike
+        for (int i = model.rowCount(node) - 1; i >= 0; --i)
+            stack.push_back({model.index(i, 0, node), depth + 1});
     }
     EXPECT_LT(deepest, TForm1::kMaxShownDepth);
-    EXPECT_EQ(form->TreeView1->invisibleRootItem()->childCount(), 1);
+    EXPECT_EQ(model.rowCount(), 1);
     // Every section is reachable: the deep ones under their shown ancestor.
-    QTreeWidgetItem* last = nodeOf(*form, TForm1::kMaxShownDepth - 1);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->childCount(), kSections - TForm1::kMaxShownDepth + 1);
+    const QModelIndex last = nodeOf(*form, TForm1::kMaxShownDepth - 1);
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(model.rowCount(last), kSections - TForm1::kMaxShownDepth + 1);
+    EXPECT_EQ(nodeOf(*form, kSections).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("S%1\n(уровень вложенности %1, показан выше)").arg(kSections));
 
     // A subsection of the deepest section joins them.
-    QTreeWidgetItem* bottom = last->child(last->childCount() - 1);
-    form->TreeView1->setCurrentItem(bottom);
+    const QModelIndex bottom = model.index(model.rowCount(last) - 1, 0, last);
+    form->TreeView1->setCurrentIndex(bottom);
     click(form->ToolButton2);
     ASSERT_EQ(karts().size(), std::size_t(kSections + 1));
     EXPECT_EQ(karts().back().parent, kSections);
-    EXPECT_EQ(last->childCount(), kSections - TForm1::kMaxShownDepth + 2);
+    EXPECT_EQ(model.rowCount(last), kSections - TForm1::kMaxShownDepth + 2);
     chain = karts();
 
     click(form->ToolButton9);

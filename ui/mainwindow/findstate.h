@@ -8,19 +8,16 @@
 #include <cstdint>
 #include <vector>
 
-class QTreeWidgetItem;
-
 namespace keyvale {
 
 struct FindState {
     bool filtering = false;
-    // By table position: the section's node (nullptr when the tree shows none),
-    // whether it was expanded before the filter, and what the filter did to it.
-    std::vector<QTreeWidgetItem*> nodes;
+    // By table position: whether the section's node was expanded before the
+    // filter, and what the filter did to it.
     std::vector<char> wasExpanded;
     std::vector<char> hidden;
     std::vector<char> bold;
-    QTreeWidgetItem* selectedBefore = nullptr;
+    int selectedBefore = 0;            // the id of the node selected before the filter
     std::vector<std::int32_t> matches; // ids, in tree order
     // The texts folded once when the filter starts. Only the selected section
     // can change while the tree is filtered, so every section selected since

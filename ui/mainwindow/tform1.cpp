@@ -4,6 +4,7 @@
 #include "ui/dialogs/errorreport.h"
 #include "ui/mainwindow/editactions.h"
 #include "ui/mainwindow/icons.h"
+#include "ui/mainwindow/sectiontreemodel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,7 +26,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace keyvale {
@@ -154,9 +155,10 @@ void TForm1::createToolBar1() {
 }
 
 void TForm1::createTree() {
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new QTreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setColumnCount(1);
+    treeModel_ = new SectionTreeModel(st_.karts, kMaxShownDepth, TreeView1);
+    TreeView1->setModel(treeModel_);
     TreeView1->setHeaderHidden(true);
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     // Double click expands and collapses; F2 or a click on the selected node edits.

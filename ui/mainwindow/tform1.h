@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QModelIndex>
 #include <QString>
 
 #include <array>
@@ -21,7 +22,6 @@ class QLabel;
 class QLockFile;
 class QLineEdit;
 class QMenu;
-class QModelIndex;
 class QPainter;
 class QPlainTextEdit;
 class QSplitter;
@@ -31,13 +31,13 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace keyvale {
 
 class ClipboardGuard;
 class EditActions;
+class SectionTreeModel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -92,7 +92,7 @@ public:
     QToolButton* ToolButton4 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel1 = nullptr; // the 50-pixel panel showing "*"
-    QTreeWidget* TreeView1 = nullptr;
+    QTreeView* TreeView1 = nullptr; // over treeModel()
     QSplitter* Splitter1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -135,9 +135,11 @@ public:
     // The section whose card the grid and whose notes the memo show: the
     // selected one, or none after the selection was cleared or the tree rebuilt.
     tkart* shownSection();
-    QTreeWidgetItem* selectedNode() const;
-    // The section id a node carries.
-    static int nodeId(const QTreeWidgetItem* node);
+    // The tree's selected node, or an invalid index.
+    QModelIndex selectedNode() const;
+    // The section id a node carries; 0 for an invalid index.
+    static int nodeId(const QModelIndex& node);
+    SectionTreeModel* treeModel() const { return treeModel_; }
 
 public slots:
     // Start-up and shut-down (tform1_startup.cpp).
@@ -153,8 +155,8 @@ public slots:
     void ToolButton9Click();
     void TreeView1SelectionChanged();
     void TreeView1EditingEnd();
-    void TreeView1Expanded(QTreeWidgetItem* node);
-    void TreeView1Collapsed(QTreeWidgetItem* node);
+    void TreeView1Expanded(const QModelIndex& node);
+    void TreeView1Collapsed(const QModelIndex& node);
 
     // Card grid (tform1_grid.cpp).
     void ToolButton10Click();
@@ -220,7 +222,6 @@ private:
     // Tree pieces (tform1_tree.cpp).
     void attachTreeHandlers();
     void detachTreeHandlers();
-    QTreeWidgetItem* newNode(const tkart& section) const;
     void addSection(bool asChild);
     bool treeEventFilter(QObject* watched, QEvent* event);
 
@@ -257,7 +258,7 @@ private:
     void saveCardFile();
     bool saveAsking();
     bool saveQuietly();
-    void storeName(QTreeWidgetItem* node);
+    void storeName(const QModelIndex& node, const QString& text);
 
     RunState st_;
     QString settingsDir_;
@@ -269,6 +270,7 @@ private:
     int shownSection_ = 0; // the id of the section loaded into the grid and the memo
     QString memoBaseline_; // the memo's text as loaded or last stored
     std::unique_ptr<QLockFile> cardLock_;
+    SectionTreeModel* treeModel_ = nullptr;
     std::array<QMetaObject::Connection, 5> treeHandlers_;
     EditActions* editActions_ = nullptr;
     QMetaObject::Connection gridFocusHandler_;

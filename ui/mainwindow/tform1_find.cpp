@@ -4,6 +4,7 @@
 #include "ui/mainwindow/tform1.h"
 
 #include "cardstore/search.h"
+#include "ui/mainwindow/sectiontreemodel.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -12,8 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -32,7 +32,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (isMatch_(index.data(Qt::UserRole).toInt())) option->font.setBold(true);
+        if (isMatch_(index.data(SectionTreeModel::kIdRole).toInt())) option->font.setBold(true);
     }
 
 private:
@@ -133,25 +133,21 @@ bool TForm1::findEventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// The tree's nodes by table position, and their expansion before the filter.
+// The expansion of the tree's nodes before the filter, by table position.
 void TForm1::startFiltering() {
     const std::size_t n = st_.karts.size();
-    find_.nodes.assign(n, nullptr);
     find_.wasExpanded.assign(n, 0);
     find_.hidden.assign(n, 0);
     find_.bold.assign(n, 0);
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-        const int id = nodeId(*it);
-        if (!validId(st_.karts, id)) continue;
-        const auto p = static_cast<std::size_t>(id - 1);
-        find_.nodes[p] = *it;
-        find_.wasExpanded[p] = (*it)->isExpanded();
+    for (std::size_t p = 0; p < n; ++p) {
+        const QModelIndex node = treeModel_->nodeAt(p);
+        if (node.isValid()) find_.wasExpanded[p] = TreeView1->isExpanded(node);
     }
-    find_.selectedBefore = selectedNode();
+    find_.selectedBefore = nodeId(selectedNode());
     find_.index = SearchIndex(st_.karts);
     find_.touched.clear();
-    find_.touching = connect(TreeView1, &QTreeWidget::itemSelectionChanged, this,
-                             [this] { find_.touched.push_back(nodeId(selectedNode())); });
+    find_.touching = connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged,
+                             this, [this] { find_.touched.push_back(nodeId(selectedNode())); });
     // What the filter expands is not the user's expansion: it is not recorded.
     disconnect(treeHandlers_[2]);
     disconnect(treeHandlers_[3]);
@@ -167,21 +163,22 @@ void TForm1::stopFiltering() {
     disconnect(find_.touching);
     find_.index = SearchIndex();
     detachTreeHandlers();
-    for (std::size_t p = 0; p < find_.nodes.size(); ++p) {
-        QTreeWidgetItem* node = find_.nodes[p];
-        if (!node) continue;
-        if (find_.hidden[p]) node->setHidden(false);
-        if (node->isExpanded() != static_cast<bool>(find_.wasExpanded[p]))
-            node->setExpanded(find_.wasExpanded[p]);
+    for (std::size_t p = 0; p < find_.wasExpanded.size(); ++p) {
+        const QModelIndex node = treeModel_->nodeAt(p);
+        if (!node.isValid()) continue;
+        if (find_.hidden[p]) TreeView1->setRowHidden(node.row(), node.parent(), false);
+        if (TreeView1->isExpanded(node) != static_cast<bool>(find_.wasExpanded[p]))
+            TreeView1->setExpanded(node, find_.wasExpanded[p]);
     }
     attachTreeHandlers();
     for (QToolButton* b : {ToolButton1, ToolButton2, ToolButton8, ToolButton9})
         b->setEnabled(true);
     // A section chosen while filtering stays chosen and in sight: opening the
     // branches on its path is the user's expansion and is recorded as such.
-    QTreeWidgetItem* selected = selectedNode();
-    if (selected && selected != find_.selectedBefore) TreeView1->scrollToItem(selected);
-    find_.nodes.clear();
+    const QModelIndex selected = selectedNode();
+    if (selected.isValid() && nodeId(selected) != find_.selectedBefore)
+        TreeView1->scrollTo(selected);
+    find_.wasExpanded.clear();
     find_.matches.clear();
     TreeView1->viewport()->update(); // no node is bold any more
 }
@@ -194,36 +191,36 @@ void TForm1::FindEdit1Change(const QString& text) {
     }
     if (!find_.filtering) startFiltering();
     // Sections added or deleted elsewhere would leave the nodes behind: start afresh.
-    if (find_.nodes.size() != st_.karts.size()) {
+    if (find_.wasExpanded.size() != st_.karts.size()) {
         stopFiltering();
         startFiltering();
     }
     find_.touched.push_back(nodeId(selectedNode()));
-    find_.touched.push_back(nodeId(TreeView1->currentItem())); // a name edited in place
+    find_.touched.push_back(nodeId(TreeView1->currentIndex())); // a name edited in place
     for (std::int32_t id : find_.touched)
         find_.index.refresh(st_.karts, id);
     find_.touched.clear();
     find_.touched.push_back(nodeId(selectedNode()));
     const FindResult result = find_.index.find(st_.karts, query);
-    const std::size_t n = find_.nodes.size();
+    const std::size_t n = find_.wasExpanded.size();
     std::vector<char> shown(n, 0), match(n, 0);
     for (std::int32_t id : result.shown)
         shown[static_cast<std::size_t>(id - 1)] = 1;
     for (std::int32_t id : result.matches)
         match[static_cast<std::size_t>(id - 1)] = 1;
     for (std::size_t p = 0; p < n; ++p) {
-        QTreeWidgetItem* node = find_.nodes[p];
-        if (node && find_.hidden[p] != !shown[p]) {
+        const QModelIndex node = treeModel_->nodeAt(p);
+        if (node.isValid() && find_.hidden[p] != !shown[p]) {
             find_.hidden[p] = !shown[p];
-            node->setHidden(find_.hidden[p]);
+            TreeView1->setRowHidden(node.row(), node.parent(), find_.hidden[p]);
         }
     }
     // A shown node below another keeps its path open. Hiding first lets the
     // view lay out once, after all of it.
     for (std::size_t p = 0; p < n; ++p) {
-        QTreeWidgetItem* node = find_.nodes[p];
-        if (node && shown[p] && node->parent() && !node->parent()->isExpanded())
-            node->parent()->setExpanded(true);
+        if (!shown[p]) continue;
+        const QModelIndex parent = treeModel_->nodeAt(p).parent();
+        if (parent.isValid() && !TreeView1->isExpanded(parent)) TreeView1->expand(parent);
     }
     find_.bold = std::move(match);
     TreeView1->viewport()->update();
@@ -242,10 +239,10 @@ void TForm1::selectMatch(int step) {
         k = ((at - m.begin()) + step + count) % count;
     else if (step < 0)
         k = count - 1;
-    QTreeWidgetItem* node =
-        find_.nodes[static_cast<std::size_t>(m[static_cast<std::size_t>(k)] - 1)];
-    TreeView1->setCurrentItem(node);
-    TreeView1->scrollToItem(node);
+    const QModelIndex node =
+        treeModel_->nodeAt(static_cast<std::size_t>(m[static_cast<std::size_t>(k)] - 1));
+    TreeView1->setCurrentIndex(node);
+    TreeView1->scrollTo(node);
 }
 
 } // namespace keyvale

@@ -6,6 +6,7 @@
 #include "ui/mainwindow/cardgriddelegate.h"
 #include "ui/mainwindow/clipboardguard.h"
 #include "ui/mainwindow/openedits.h"
+#include "ui/mainwindow/sectiontreemodel.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -16,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -167,7 +168,7 @@ void TForm1::StringGrid1EditingDone() {
 }
 
 void TForm1::StringGrid1Enter() {
-    if (TreeView1->topLevelItemCount() > 0 && selectedNode()) return;
+    if (treeModel_->rowCount() > 0 && selectedNode().isValid()) return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Не активно"),
                     QStringLiteral("Сначала выберите раздел"), QMessageBox::Ok, this);
     box.exec();

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace keyvale {
 
