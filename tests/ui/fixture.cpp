@@ -6,8 +6,8 @@
 #include "cardstore/fileio.h"
 #include "cardstore/lines.h"
 #include "settings/settings.h"
-#include "ui/dialogs/tform2.h"
 #include "tests/support/cardlines.h"
+#include "ui/dialogs/tform2.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -5,8 +5,8 @@
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/safefile.h"
-#include "ui/dialogs/tform4.h"
 #include "tests/support/cardlines.h"
+#include "ui/dialogs/tform4.h"
 
 #include <QCheckBox>
 #include <QLabel>

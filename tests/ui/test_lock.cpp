@@ -5,8 +5,8 @@
 
 #include "cardstore/cardlock.h"
 #include "cardstore/cardtext.h"
-#include "cardstore/lines.h"
 #include "cardstore/fileio.h"
+#include "cardstore/lines.h"
 #include "tests/support/cardlines.h"
 
 #include <QLockFile>
