@@ -9,6 +9,7 @@
 // card text on standard input.
 #include "bench/bigtable.h"
 #include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/checklines.h"
 #include "cardstore/md5.h"
@@ -33,10 +34,10 @@ constexpr const char* kPassword = "benchmark password";
 // The child's part: read the card file and its table, as the password
 // dialog and the start-up do.
 int readCard(const char* path) {
-    auto text = readCardFile(path, deriveKeyTable(kPassword));
-    if (!text) return 2;
+    const OpenedCard card = openCardFile(
+        path, [] { return std::string(kPassword); }, CardUse::kRead);
     karts_t karts;
-    readCardText(std::move(*text), karts);
+    readCardText(card.text, karts);
     return 0;
 }
 
@@ -81,7 +82,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 void report(const char* what, std::size_t bytes, long peak, long base) {
     const double mib = 1024.0 * 1024.0;
     const double above = static_cast<double>(peak - base) / 1024.0;
-    std::printf("%-50s input %8.1f MiB  peak %8.1f MiB above start (%5.2fx input)\n", what,
+    std::printf("%-62s input %8.1f MiB  peak %8.1f MiB above start (%5.2fx input)\n", what,
                 static_cast<double>(bytes) / mib, above, above * 1024.0 * 1024.0 / bytes);
 }
 
@@ -95,8 +96,11 @@ namespace {
 // stays small: a child's peak counts what it inherited before its exec.
 int makeFiles(const std::string& dir) {
     const KeyTable key = deriveKeyTable(kPassword);
-    writeCardFile(dir + "/table.kvn", buildCardText(bigTable()), key);
-    writeBytes(dir + "/table.txt", joinLines(buildCardText(bigTable())));
+    writeBytes(dir + "/table.kvn", encodeCardTable(bigTable(), key));
+    writeBytes(dir + "/table.txt", joinedCardText(bigTable()));
+    const std::string big = joinedCardText(makeBigTable(100000));
+    writeBytes(dir + "/big.kvn", encodeCardText(big, key));
+    writeBytes(dir + "/big.txt", big);
     const std::string feeds(100'000'000, '\n');
     // 100 MB of line feeds after the check lines: the first line reads as
     // zero sections.
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     std::printf("peak of a measuring process that only starts: %.1f MiB\n", base / 1024.0);
     report("card file of 10,000 sections: open and read", size("table.kvn"),
            peakKiB({self, "--read-card", dir + "/table.kvn"}), base);
+    report("card file of 100,000 sections: open and read", size("big.kvn"),
+           peakKiB({self, "--read-card", dir + "/big.kvn"}), base);
     report("card file of 100 MB of line feeds: open, read", size("feeds.kvn"),
            peakKiB({self, "--read-card", dir + "/feeds.kvn"}), base);
 
@@ -135,6 +141,13 @@ int main(int argc, char** argv) {
         const std::string cli = argv[1];
         const long cliBase = peakKiB({cli, "--help"});
         const std::string out = dir + "/written.kvn";
+        report("keyvale-cli ls, 100,000 sections", size("big.kvn"),
+               peakKiB({cli, "--password-fd", "3", "ls", dir + "/big.kvn"}), cliBase);
+        // Over an existing card file: its key is checked and its archive made.
+        std::filesystem::copy_file(dir + "/big.kvn", out);
+        report("keyvale-cli write over 100,000 sections, the same on stdin",
+               size("big.kvn") + size("big.txt"),
+               peakKiB({cli, "--password-fd", "3", "write", out}, dir + "/big.txt"), cliBase);
         const struct {
             const char* what;
             const char* input;

@@ -2,11 +2,12 @@
 // card file, beside the same write without it, and the ZIP packing alone.
 #include "bench/bigtable.h"
 #include "cardstore/backup.h"
-#include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/save.h"
 #include "cardstore/zip.h"
 #include "fileutil/fileio.h"
+#include "fileutil/safefile.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -34,9 +35,9 @@ private:
 void BM_SaveCardWithArchive(benchmark::State& state) {
     const ScratchDir dir;
     const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
-    const KeyTable key = deriveKeyTable("пароль");
-    const karts_t& karts = bigTable();
-    writeCardFile(paths.dbPath, buildCardText(karts), key);
+    const CardKey key = CardKey::legacy("пароль");
+    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
+    saveCard(karts, key, paths);
     for (auto _ : state) {
         // A free first name, so every save writes an archive.
         state.PauseTiming();
@@ -49,27 +50,62 @@ void BM_SaveCardWithArchive(benchmark::State& state) {
                             static_cast<std::int64_t>(readWholeFile(paths.dbPath).size()));
 }
 
+// The save at close as the window makes it: the archive of the file as it was
+// opened has been packed on the second thread during the session.
+void BM_SaveAtCloseWithPreparedArchive(benchmark::State& state) {
+    const ScratchDir dir;
+    const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
+    const CardKey key = CardKey::legacy("пароль");
+    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
+    saveCard(karts, key, paths);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 1; n <= 3; ++n)
+            ::unlink(archivePath(paths, n).c_str());
+        OpenedCard card = openCardFile(
+            paths.dbPath, [] { return std::string("пароль"); }, CardUse::kEdit);
+        PreparedBackup prepared(paths.dbName, std::move(*card.image));
+        prepared.archive(); // a session lasts longer than the packing
+        state.ResumeTiming();
+        saveCard(karts, key, paths, &prepared);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(readWholeFile(paths.dbPath).size()));
+}
+
 void BM_WriteCardFileWithoutArchive(benchmark::State& state) {
     const ScratchDir dir;
     const std::string path = dir.file("cards.kvn");
-    const KeyTable key = deriveKeyTable("пароль");
-    const karts_t& karts = bigTable();
-    writeCardFile(path, buildCardText(karts), key);
+    const CardKey key = CardKey::legacy("пароль");
+    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        writeCardFile(path, buildCardText(karts), key);
+        replaceFileSafely(path, encodeCardTable(karts, key));
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(readWholeFile(path).size()));
 }
 
 void BM_ZipSingleEntryInMemory(benchmark::State& state) {
-    const std::string card = encodeCardFile(buildCardText(bigTable()), deriveKeyTable("пароль"));
+    const std::string card = encodeCardTable(bigTable(), CardKey::legacy("пароль"));
     for (auto _ : state)
         benchmark::DoNotOptimize(zipSingleEntry("cards.kvn", card, 1700000000));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(card.size()));
 }
 
-BENCHMARK(BM_SaveCardWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteCardFileWithoutArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveCardWithArchive)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SaveAtCloseWithPreparedArchive)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WriteCardFileWithoutArchive)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ZipSingleEntryInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

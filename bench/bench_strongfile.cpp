@@ -26,10 +26,8 @@ const CardKey& keyFor(CardFormat format) {
 }
 
 const std::string& fileBytes(CardFormat format) {
-    static const std::string legacy =
-        encodeCard(buildCardText(bigTable()), keyFor(CardFormat::Legacy));
-    static const std::string strong =
-        encodeCard(buildCardText(bigTable()), keyFor(CardFormat::Strong));
+    static const std::string legacy = encodeCardTable(bigTable(), keyFor(CardFormat::Legacy));
+    static const std::string strong = encodeCardTable(bigTable(), keyFor(CardFormat::Strong));
     return format == CardFormat::Strong ? strong : legacy;
 }
 

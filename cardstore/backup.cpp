@@ -83,15 +83,18 @@ bool archiveHolds(const std::string& archive, const std::string& bytes) {
     }
 }
 
-void writeArchive(const std::string& archive, const CardPaths& paths, const FileContent& card,
+void writeArchive(const std::string& archive, const std::string& zip, const struct stat& card,
                   const FileSystem& fs) {
-    std::string zip;
+    replaceFileSafely(archive, zip, FileOwner{card.st_uid, card.st_gid}, fs);
+}
+
+// zipSingleEntry's refusals, as the archive's own failure.
+template <class Pack> const std::string& packed(const std::string& archive, Pack pack) {
     try {
-        zip = zipSingleEntry(paths.dbName, card.bytes, card.st.st_mtime);
+        return pack();
     } catch (const ZipError& e) {
         throw IoError(archive, e.what());
     }
-    replaceFileSafely(archive, zip, FileOwner{card.st.st_uid, card.st.st_gid}, fs);
 }
 
 } // namespace
@@ -100,9 +103,16 @@ std::string archivePath(const CardPaths& paths, int n) {
     return paths.dbDir + "lb" + std::to_string(n) + ".zip";
 }
 
-std::optional<std::string> makeBackup(const CardPaths& paths, const FileSystem& fs) {
+std::optional<std::string> makeBackup(const CardPaths& paths, PreparedBackup* prepared,
+                                      const FileSystem& fs) {
     const RingState ring = lookAtRing(paths, fs);
-    const FileContent card = readRegularFile(paths.dbPath);
+    // The card file as packed when it was opened, if it is still that file.
+    std::optional<struct stat> now;
+    if (prepared && prepared->entryName() == paths.dbName) now = statIfExists(paths.dbPath, true, fs);
+    if (!now || !prepared->matches(*now)) prepared = nullptr;
+    FileContent read;
+    if (!prepared) read = readRegularFile(paths.dbPath);
+    const FileContent& card = prepared ? prepared->card() : read;
 
     const int newest = newestOurArchive(paths, ring);
     // A save tried again after a failure finds its previous archive here:
@@ -117,12 +127,48 @@ std::optional<std::string> makeBackup(const CardPaths& paths, const FileSystem& 
     if (n > kRing) n = newest == 0 ? 1 : nextInRing(newest);
 
     const std::string archive = archivePath(paths, n);
-    writeArchive(archive, paths, card, fs);
+    std::string zip;
+    const std::string& bytes = packed(archive, [&]() -> const std::string& {
+        if (prepared) return prepared->archive();
+        zip = zipSingleEntry(paths.dbName, card.bytes, card.st.st_mtime);
+        return zip;
+    });
+    writeArchive(archive, bytes, prepared ? *now : card.st, fs);
     // Freeing the next name keeps one slot open for the next save. A name
     // that cannot be freed stays taken; the next save heals the ring.
     const int next = nextInRing(n);
     if (ring[next]) fs.unlinkPath(archivePath(paths, next));
     return archive;
+}
+
+PreparedBackup::PreparedBackup(std::string dbName, FileContent card)
+    : name_(std::move(dbName)), card_(std::move(card)) {
+    // The thread reads only what this object keeps unchanged until it is done.
+    packing_ = std::async(std::launch::async,
+                          [this] { return zipSingleEntry(name_, card_.bytes, card_.st.st_mtime); });
+}
+
+PreparedBackup::~PreparedBackup() {
+    if (packing_.valid()) packing_.wait();
+}
+
+bool PreparedBackup::matches(const struct stat& st) const {
+    const struct stat& was = card_.st;
+    return st.st_dev == was.st_dev && st.st_ino == was.st_ino && st.st_size == was.st_size &&
+           st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
+const std::string& PreparedBackup::archive() {
+    if (!archive_ && !failed_) {
+        try {
+            archive_ = packing_.get();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+    // A save tried again meets the same refusal.
+    if (failed_) std::rethrow_exception(failed_);
+    return *archive_;
 }
 
 } // namespace keyvale

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "cardstore/paths.h"
-#include "fileutil/filesystem.h"
+#include "fileutil/fileio.h"
 
+#include <exception>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -31,7 +33,41 @@ std::string archivePath(const CardPaths& paths, int n);
 // be looked at; and when the archive cannot be written. A new archive gets
 // the card file's owner and group. Names are looked at, written and removed
 // through `fs`.
-std::optional<std::string> makeBackup(const CardPaths& paths,
+//
+// With `prepared` standing for the card file as it still is on disk, its
+// archive is the one written, and the file is not read again.
+class PreparedBackup;
+std::optional<std::string> makeBackup(const CardPaths& paths, PreparedBackup* prepared = nullptr,
                                       const FileSystem& fs = realFileSystem());
+
+// The backup archive of the card file as it was opened, packed on a second
+// thread from the moment it was read, so that the save finds only the writing
+// left. It stands for the file while the file on disk is unchanged: the same
+// device, inode, size and modification time. Otherwise the save reads the
+// file again, as it does without one.
+class PreparedBackup {
+public:
+    // Starts packing `card` (its bytes as read and what fstat said of them)
+    // under the entry name `dbName`.
+    PreparedBackup(std::string dbName, FileContent card);
+    // Waits for the packing to end.
+    ~PreparedBackup();
+    PreparedBackup(const PreparedBackup&) = delete;
+    PreparedBackup& operator=(const PreparedBackup&) = delete;
+
+    const std::string& entryName() const { return name_; }
+    const FileContent& card() const { return card_; }
+    // Whether `st` describes the very file that was read.
+    bool matches(const struct stat& st) const;
+    // The archive's bytes, once packed. Throws ZipError as zipSingleEntry does.
+    const std::string& archive();
+
+private:
+    std::string name_;
+    FileContent card_;
+    std::future<std::string> packing_;
+    std::optional<std::string> archive_;
+    std::exception_ptr failed_;
+};
 
 } // namespace keyvale

@@ -1,12 +1,12 @@
 #include "cardstore/cardkey.h"
 
 #include "cardstore/cardfile.h"
+#include "cardstore/cardfileerror.h"
+#include "cardstore/cardtext.h"
 #include "fileutil/fileio.h"
 #include "fileutil/lines.h"
 
 #include <sodium.h>
-
-#include <stdexcept>
 
 namespace keyvale {
 
@@ -56,33 +56,74 @@ std::string encodeCardText(std::string_view cardText, const CardKey& key) {
     return sealStrongCardFile(cardText, key.strongKey());
 }
 
-std::string encodeCard(const std::vector<std::string>& cardText, const CardKey& key) {
-    std::string text = joinLines(cardText);
-    std::string bytes = encodeCardText(text, key);
-    wipeMemory(text.data(), text.size());
-    return bytes;
+std::string encodeCardBuffer(std::string buffer, const CardKey& key) {
+    if (key.format() == CardFormat::Legacy)
+        return encodeCardBuffer(std::move(buffer), key.keyTable());
+    return sealStrongCardBuffer(std::move(buffer), kCardTextRoom, key.strongKey());
 }
 
-std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password) {
+std::string encodeCardTable(const karts_t& karts, const CardKey& key) {
+    // Just the room the format's head takes, so that nothing moves afterwards.
+    const bool legacy = key.format() == CardFormat::Legacy;
+    std::string buffer(legacy ? kCheckLinesSize : kStrongHeaderSize, '\0');
+    appendCardText(karts, buffer);
+    if (legacy) return encodeCardBuffer(std::move(buffer), key.keyTable());
+    return sealStrongCardBuffer(std::move(buffer), kStrongHeaderSize, key.strongKey());
+}
+
+std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password, CardUse use) {
+    std::optional<OpenedCard> card;
     if (cardFormatOf(bytes) == CardFormat::Legacy) {
         CardKey key = CardKey::legacy(password);
-        auto text = decodeCardFile(std::move(bytes), key.keyTable());
-        if (!text) return std::nullopt;
-        return OpenedCard{std::move(key), std::move(*text)};
+        if (use == CardUse::kRead) {
+            auto text = decodeCardFile(std::move(bytes), key.keyTable());
+            if (!text) return std::nullopt;
+            return OpenedCard{std::move(key), std::move(*text)};
+        }
+        const auto start = checkCardFile(bytes, key.keyTable());
+        if (!start) return std::nullopt;
+        card.emplace(OpenedCard{std::move(key), {}});
+        // The bytes stay as read for the archive; the text is deciphered beside them.
+        if (use == CardUse::kEdit) card->text = *decodeCardFile(bytes, card->key.keyTable());
+    } else {
+        auto opened = openStrongCardFile(bytes, password);
+        if (!opened) return std::nullopt;
+        card.emplace(OpenedCard{CardKey(std::move(opened->key)), std::move(opened->text)});
+        if (use == CardUse::kReplace) {
+            wipeMemory(card->text.data(), card->text.size());
+            card->text = std::string();
+        }
+        if (use == CardUse::kRead) return card;
     }
-    auto opened = openStrongCardFile(bytes, password);
-    if (!opened) return std::nullopt;
-    return OpenedCard{CardKey(std::move(opened->key)), std::move(opened->text)};
+    card->image = FileContent{std::move(bytes), {}};
+    return card;
 }
 
-std::string readCardBytes(const std::string& path) {
-    std::string bytes = readWholeFile(path);
-    if (cardFormatOf(bytes) == CardFormat::Legacy) requireWholeBlocks(path, bytes);
-    return bytes;
-}
-
-std::optional<OpenedCard> readCard(const std::string& path, std::string_view password) {
-    return decodeCard(readCardBytes(path), password);
+OpenedCard openCardFile(const std::string& path, const PasswordSource& password, CardUse use,
+                        std::optional<CardFormat> newFormat, const FileSystem& fs) {
+    std::optional<FileContent> file;
+    // Only "no such file" starts a new card file: a file that is there but
+    // cannot be looked at must not be written over.
+    if (!newFormat || fileExists(path, fs)) {
+        file = readRegularFile(path);
+        if (cardFormatOf(file->bytes) == CardFormat::Legacy) requireWholeBlocks(path, file->bytes);
+    }
+    std::string typed = password();
+    std::optional<OpenedCard> card;
+    try {
+        if (!file) {
+            card.emplace(OpenedCard{CardKey::make(*newFormat, typed), {}, true});
+        } else {
+            card = decodeCard(std::move(file->bytes), typed, use);
+            if (card && card->image) card->image->st = file->st;
+        }
+    } catch (...) {
+        wipeMemory(typed.data(), typed.size());
+        throw;
+    }
+    wipeMemory(typed.data(), typed.size());
+    if (!card) throw CardFileError("wrong password or damaged card file");
+    return std::move(*card);
 }
 
 CardFormat cardFormatOf(std::string_view bytes) {

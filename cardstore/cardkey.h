@@ -3,10 +3,14 @@
 // format belongs to the file: it is found on opening and kept on saving.
 #pragma once
 
+#include "cardstore/cardfile.h"
+#include "cardstore/cardtable.h"
 #include "cardstore/cipher.h"
 #include "cardstore/lockedmemory.h"
 #include "cardstore/strongfile.h"
+#include "fileutil/fileio.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,27 +47,53 @@ private:
 // line followed by a line feed), in the key's format.
 std::string encodeCardText(std::string_view cardText, const CardKey& key);
 
-// The same for the card text as lines.
-std::string encodeCard(const std::vector<std::string>& cardText, const CardKey& key);
+// The card file bytes of the table: its text is written straight into the one
+// buffer the file is enciphered in, after the room the format's head takes.
+std::string encodeCardTable(const karts_t& karts, const CardKey& key);
+
+// The same for card text that already stands in `buffer` from kCardTextRoom on,
+// with the room in front free (as rewriteCardText leaves it after that room).
+inline constexpr std::size_t kCardTextRoom = kCheckLinesSize;
+std::string encodeCardBuffer(std::string buffer, const CardKey& key);
+
+// What a caller does with the card file it opens, which decides what is kept.
+enum class CardUse {
+    kRead,    // the card text
+    kEdit,    // the card text, and the file's bytes for the archive of a later save
+    kReplace, // the key alone, and the file's bytes for the archive
+};
 
 struct OpenedCard {
     CardKey key;
     std::string text; // from the section count on; one buffer, read line by line in place
+    // No card file stood at the path: the key is a new card file's.
+    bool isNew = false;
+    // The file as it was read, still enciphered, with what fstat said of it:
+    // what the backup archive of the next save holds while the file is unchanged.
+    std::optional<FileContent> image = std::nullopt;
 };
 
-// Opens card file bytes with the password, in the format the bytes show; the
-// bytes are deciphered where they stand. nullopt when the password is wrong
-// or the file damaged. Throws std::invalid_argument for an old-format file
-// whose length is not whole blocks.
-std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password);
+// Opens card file bytes with the password, in the format the bytes show.
+// nullopt when the password is wrong or the file damaged. Throws
+// CardFileError for an old-format file whose length is not whole blocks.
+std::optional<OpenedCard> decodeCard(std::string bytes, std::string_view password,
+                                     CardUse use = CardUse::kRead);
 
-// The bytes of the card file at `path`: a regular file within the size limit
-// of readRegularFile. Throws IoError when it cannot be read or is an
-// old-format file whose length is not a multiple of 8.
-std::string readCardBytes(const std::string& path);
+// Asked once, after the card file has been read; the opener wipes what it gives.
+using PasswordSource = std::function<std::string()>;
 
-// readCardBytes, then decodeCard.
-std::optional<OpenedCard> readCard(const std::string& path, std::string_view password);
+// Opens the card file at `path`. With `newFormat`, a missing file is a new
+// card file: its key is made in that format and the text is empty; without
+// it a missing file is an IoError like any unreadable one. A file is read once
+// (a regular file within the size limit of readRegularFile; IoError before
+// the password is asked when it cannot be read, or when an old-format file is
+// not whole blocks), deciphered in the format its bytes show, and must pass
+// the check: a wrong password or a damaged file throws CardFileError.
+// Reading the text as a table is the caller's next step.
+// Whether the file is there is asked through `fs`.
+OpenedCard openCardFile(const std::string& path, const PasswordSource& password, CardUse use,
+                        std::optional<CardFormat> newFormat = std::nullopt,
+                        const FileSystem& fs = realFileSystem());
 
 // The one message for a card file that does not open: a wrong password, a
 // damaged file, or a card text that does not read as a table.

@@ -4,38 +4,90 @@
 #include "fileutil/number.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace keyvale {
 
-std::string joinedCardText(const karts_t& karts) {
-    std::string out;
-    auto line = [&out](std::string_view l) {
-        out += l;
-        out += '\n';
-    };
-    auto number = [&line](auto n) { line(std::to_string(n)); };
-    number(karts.size());
+namespace {
+
+// Writes lines as the card text has them: each followed by a line feed,
+// numbers in plain decimal, one-line fields with their line breaks as spaces.
+// Counting mode adds up the sizes only, so that the text is written into one
+// buffer of the right size.
+class TextOut {
+public:
+    explicit TextOut(std::string* out) : out_(out) {}
+
+    std::size_t size() const { return size_; }
+
+    void line(std::string_view l) {
+        size_ += l.size() + 1;
+        if (!out_) return;
+        out_->append(l);
+        out_->push_back('\n');
+    }
+    void oneLine(std::string_view l) {
+        const std::size_t at = out_ ? out_->size() : 0;
+        line(l);
+        if (!out_) return;
+        for (auto it = out_->begin() + static_cast<std::ptrdiff_t>(at); it != out_->end() - 1; ++it)
+            if (*it == '\r' || *it == '\n') *it = ' ';
+    }
+    template <class N> void number(N n) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, n);
+        line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+    void idLine(std::int32_t id, std::int32_t parent) {
+        // Eleven characters hold any 32-bit number.
+        char buf[24];
+        const auto colon = static_cast<std::size_t>(std::to_chars(buf, buf + 11, id).ptr - buf);
+        buf[colon] = ':';
+        const auto r = std::to_chars(buf + colon + 1, buf + sizeof buf, parent);
+        line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+
+private:
+    std::string* out_;
+    std::size_t size_ = 0;
+};
+
+void writeCardText(const karts_t& karts, TextOut& out) {
+    out.number(karts.size());
     for (const tkart& k : karts) {
-        line(oneLine(k.name));
-        line(std::to_string(k.id) + ":" + std::to_string(k.parent));
-        number(k.rows.size());
+        out.oneLine(k.name);
+        out.idLine(k.id, k.parent);
+        out.number(k.rows.size());
         for (const tzapkart& r : k.rows) {
-            line(oneLine(r.field));
-            line(oneLine(r.value));
-            number(r.attr);
+            out.oneLine(r.field);
+            out.oneLine(r.value);
+            out.number(r.attr);
         }
-        number(countLines(k.notes));
+        out.number(countLines(k.notes));
         LineCursor notes(k.notes);
         while (const auto l = notes.next())
-            line(*l);
-        line(k.expanded ? "1" : "0");
+            out.line(*l);
+        out.line(k.expanded ? "1" : "0");
     }
-    return out;
 }
 
-std::vector<std::string> buildCardText(const karts_t& karts) {
-    return splitLines(joinedCardText(karts));
+} // namespace
+
+void appendCardText(const karts_t& karts, std::string& out) {
+    TextOut count(nullptr);
+    writeCardText(karts, count);
+    // With room for the cipher's padding block or the seal's tag, which come
+    // after the text in the same buffer.
+    out.reserve(out.size() + count.size() + 16);
+    TextOut write(&out);
+    writeCardText(karts, write);
+}
+
+std::string joinedCardText(const karts_t& karts) {
+    std::string out;
+    appendCardText(karts, out);
+    return out;
 }
 
 namespace {
@@ -64,11 +116,11 @@ private:
 };
 
 struct Failure {
-    CardTextError error;
+    CardFileError error;
 };
 
 [[noreturn]] void fail(std::size_t line, std::string reason) {
-    throw Failure{CardTextError{line, std::move(reason)}};
+    throw Failure{CardFileError(std::move(reason), line)};
 }
 
 std::string_view takeLine(Cursor& c) {
@@ -98,8 +150,14 @@ void checkCount(const Cursor& c, std::int64_t count, std::int64_t linesEach,
 // as entries are read, so a count the text cannot back costs nothing.
 constexpr std::size_t kReserveAhead = 4096;
 
-void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
-    k.name = takeLine(c);
+std::size_t reserveFor(std::int32_t count) {
+    return std::min(static_cast<std::size_t>(count), kReserveAhead);
+}
+
+// The reader walks the text once and hands what it reads, checked, to a
+// sink: the table, an outline of the tree, or the text written again.
+template <class Sink> void readSection(Cursor& c, Sink& sink, std::int32_t expectedId) {
+    const std::string_view name = takeLine(c);
 
     const std::size_t idAt = c.lineNo();
     const std::string_view idLine = takeLine(c);
@@ -109,19 +167,18 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     auto parent = parseStrictInt32(idLine.substr(colon + 1));
     if (!id || !parent) fail(idAt, "the id line is not two whole numbers");
     if (*id != expectedId) fail(idAt, "the section ids do not run from 1 in table order");
-    k.id = *id;
-    k.parent = *parent;
+    sink.section(name, *id, *parent);
 
     const std::size_t rowsAt = c.lineNo();
     const std::int32_t rowCount = takeNumber(c, "the row count");
     checkCount(c, rowCount, 3, 2, rowsAt, "the row count");
-    k.rows.reserve(std::min(static_cast<std::size_t>(rowCount), kReserveAhead));
+    sink.rows(rowCount);
     for (std::int32_t i = 0; i < rowCount; ++i) {
-        tzapkart& r = k.rows.emplace_back();
-        r.field = takeLine(c);
-        r.value = takeLine(c);
-        r.attr = static_cast<std::uint8_t>(
-            static_cast<std::uint32_t>(takeNumber(c, "an attribute")) & 0xFFu);
+        const std::string_view field = takeLine(c);
+        const std::string_view value = takeLine(c);
+        sink.row(field, value,
+                 static_cast<std::uint8_t>(
+                     static_cast<std::uint32_t>(takeNumber(c, "an attribute")) & 0xFFu));
     }
 
     const std::size_t notesAt = c.lineNo();
@@ -129,14 +186,14 @@ void readSection(Cursor& c, tkart& k, std::int32_t expectedId) {
     // A count of 0 or less means no notes lines.
     if (noteCount > 0) {
         checkCount(c, noteCount, 1, 1, notesAt, "the notes line count");
-        k.notes.reserve(c.bytesOf(static_cast<std::size_t>(noteCount)));
-        for (std::int32_t i = 0; i < noteCount; ++i) {
-            k.notes += takeLine(c);
-            k.notes += '\n';
-        }
+        sink.notes(noteCount, c.bytesOf(static_cast<std::size_t>(noteCount)));
+        for (std::int32_t i = 0; i < noteCount; ++i)
+            sink.notesLine(takeLine(c));
+    } else {
+        sink.notes(0, 0);
     }
 
-    k.expanded = takeLine(c) == "1";
+    sink.expanded(takeLine(c) == "1");
 }
 
 std::int32_t sectionCount(Cursor& c, CardTextFrom from) {
@@ -152,40 +209,128 @@ std::int32_t sectionCount(Cursor& c, CardTextFrom from) {
     return *n;
 }
 
-std::optional<CardTextError> read(Cursor c, karts_t& karts, CardTextFrom from) {
-    karts.clear();
+template <class Sink>
+std::optional<CardFileError> read(std::string_view text, Sink& sink, CardTextFrom from) {
     try {
+        Cursor c(text);
         const std::size_t countAt = c.lineNo();
         const std::int32_t n = sectionCount(c, from);
         checkCount(c, n, 5, 0, countAt, "the section count");
-        karts.reserve(std::min(static_cast<std::size_t>(n), kReserveAhead));
+        sink.sections(n);
         for (std::int32_t i = 0; i < n; ++i)
-            readSection(c, karts.emplace_back(), i + 1);
+            readSection(c, sink, i + 1);
         if (from == CardTextFrom::kUser && !c.atEnd())
             fail(c.lineNo(), "text follows the last section");
     } catch (Failure& f) {
-        karts.clear();
-        karts.shrink_to_fit();
+        sink.drop();
         return std::move(f.error);
     }
     return std::nullopt;
 }
 
+class TableSink {
+public:
+    explicit TableSink(karts_t& karts) : karts_(karts) { karts_.clear(); }
+
+    void sections(std::int32_t n) { karts_.reserve(reserveFor(n)); }
+    void section(std::string_view name, std::int32_t id, std::int32_t parent) {
+        tkart& k = karts_.emplace_back();
+        k.name = name;
+        k.id = id;
+        k.parent = parent;
+    }
+    void rows(std::int32_t n) { karts_.back().rows.reserve(reserveFor(n)); }
+    void row(std::string_view field, std::string_view value, std::uint8_t attr) {
+        tzapkart& r = karts_.back().rows.emplace_back();
+        r.field = field;
+        r.value = value;
+        r.attr = attr;
+    }
+    void notes(std::int32_t, std::size_t bytes) { karts_.back().notes.reserve(bytes); }
+    void notesLine(std::string_view l) {
+        std::string& notes = karts_.back().notes;
+        notes += l;
+        notes += '\n';
+    }
+    void expanded(bool e) { karts_.back().expanded = e; }
+    void drop() {
+        karts_.clear();
+        karts_.shrink_to_fit();
+    }
+
+private:
+    karts_t& karts_;
+};
+
+class OutlineSink {
+public:
+    explicit OutlineSink(CardOutline& outline) : o_(outline) { drop(); }
+
+    void sections(std::int32_t n) {
+        o_.names.reserve(reserveFor(n));
+        o_.parents.reserve(reserveFor(n));
+    }
+    void section(std::string_view name, std::int32_t, std::int32_t parent) {
+        o_.names.push_back(name);
+        o_.parents.push_back(parent);
+    }
+    void rows(std::int32_t) {}
+    void row(std::string_view, std::string_view, std::uint8_t) {}
+    void notes(std::int32_t, std::size_t) {}
+    void notesLine(std::string_view) {}
+    void expanded(bool) {}
+    void drop() { o_ = CardOutline{}; }
+
+private:
+    CardOutline& o_;
+};
+
+// Writes what it is handed as writeCardText writes the table it would make:
+// the same numbers, the same notes lines, the same expanded flag.
+class RewriteSink {
+public:
+    explicit RewriteSink(std::string& out) : text_(out), start_(out.size()), out_(&out) {}
+
+    void sections(std::int32_t n) { out_.number(n); }
+    void section(std::string_view name, std::int32_t id, std::int32_t parent) {
+        out_.line(name);
+        out_.idLine(id, parent);
+    }
+    void rows(std::int32_t n) { out_.number(n); }
+    void row(std::string_view field, std::string_view value, std::uint8_t attr) {
+        out_.line(field);
+        out_.line(value);
+        out_.number(attr);
+    }
+    void notes(std::int32_t n, std::size_t) { out_.number(n); }
+    void notesLine(std::string_view l) { out_.line(l); }
+    void expanded(bool e) { out_.line(e ? "1" : "0"); }
+    void drop() { text_.resize(start_); }
+
+private:
+    std::string& text_;
+    std::size_t start_;
+    TextOut out_;
+};
+
 } // namespace
 
-std::optional<CardTextError> readCardText(std::string_view text, karts_t& karts,
+std::optional<CardFileError> readCardText(std::string_view text, karts_t& karts,
                                           CardTextFrom from) {
-    return read(Cursor(text), karts, from);
+    TableSink sink(karts);
+    return read(text, sink, from);
 }
 
-std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts,
-                                          CardTextFrom from) {
-    std::string text;
-    for (const std::string& l : lines) {
-        text += l;
-        text += '\n';
-    }
-    return read(Cursor(text), karts, from);
+std::optional<CardFileError> readCardOutline(std::string_view text, CardOutline& outline) {
+    OutlineSink sink(outline);
+    return read(text, sink, CardTextFrom::kCardFile);
+}
+
+std::optional<CardFileError> rewriteCardText(std::string_view text, std::string& out) {
+    // Written again, the text is about as long as it was.
+    out.reserve(out.size() + text.size() + 16);
+    RewriteSink sink(out);
+    return read(text, sink, CardTextFrom::kUser);
 }
 
 } // namespace keyvale

@@ -1,11 +1,11 @@
 // The card text: the card table as plain lines, from the section count on.
 #pragma once
 
+#include "cardstore/cardfileerror.h"
 #include "cardstore/cardtable.h"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +17,9 @@ namespace keyvale {
 // spaces, so the text always reads back to a table of the same shape.
 std::string joinedCardText(const karts_t& karts);
 
-// The same text as a list of lines.
-std::vector<std::string> buildCardText(const karts_t& karts);
-
-// Why a card text could not be read; `line` counts from 1 in the given lines.
-struct CardTextError {
-    std::size_t line = 0;
-    std::string reason;
-};
+// The same text appended to `out`, which grows once: the text's size is
+// counted before it is written, with room for 16 bytes more.
+void appendCardText(const karts_t& karts, std::string& out);
 
 // Where a card text comes from, which decides how much the reader forgives.
 enum class CardTextFrom {
@@ -37,16 +32,27 @@ enum class CardTextFrom {
     kUser,
 };
 
-// Reads the card text into a table. On failure returns the error and leaves
-// `karts` empty: nothing of a damaged text is shown or saved. Besides the
-// layout's own rules, section ids must run 1..N in table order, since every
-// later lookup finds a section by its id. The text is read in place, line by
-// line; the table is all that is made from it.
-std::optional<CardTextError> readCardText(std::string_view text, karts_t& karts,
+// Reads the card text into a table. On failure returns the error (its line
+// counts from 1 in the text) and leaves `karts` empty: nothing of a damaged
+// text is shown or saved. Besides the layout's own rules, section ids must
+// run 1..N in table order, since every later lookup finds a section by its
+// id. The text is read in place, line by line; the table is all that is made
+// from it.
+std::optional<CardFileError> readCardText(std::string_view text, karts_t& karts,
                                           CardTextFrom from = CardTextFrom::kCardFile);
 
-// The same for text already split into lines.
-std::optional<CardTextError> readCardText(std::span<const std::string> lines, karts_t& karts,
-                                          CardTextFrom from = CardTextFrom::kCardFile);
+// The tree of a card text without its cards, for a listing: each section's
+// name (a view into the text) and parent, in table order. The text is read and
+// checked as readCardText reads it; on failure the outline is left empty.
+struct CardOutline {
+    std::vector<std::string_view> names;
+    std::vector<std::int32_t> parents;
+};
+std::optional<CardFileError> readCardOutline(std::string_view text, CardOutline& outline);
+
+// Text a user hands in, read as CardTextFrom::kUser and appended to `out` as
+// joinedCardText would write the table it reads to, without making the table.
+// On failure `out` is as it was.
+std::optional<CardFileError> rewriteCardText(std::string_view text, std::string& out);
 
 } // namespace keyvale

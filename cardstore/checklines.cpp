@@ -31,13 +31,4 @@ std::string makeCheckLines() {
     return md5Hex(text) + "\n" + text + "\n";
 }
 
-bool verifyAndStripCheckLines(std::string& text) {
-    LineCursor c(text);
-    const auto digest = c.next();
-    const auto check = c.next();
-    if (!digest || !check || *digest != md5Hex(*check)) return false;
-    text.erase(0, text.size() - c.rest().size());
-    return true;
-}
-
 } // namespace keyvale

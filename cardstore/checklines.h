@@ -13,9 +13,4 @@ std::string makeCheckText();
 // followed by a line feed.
 std::string makeCheckLines();
 
-// True when line 1 of the text is the hex MD5 of line 2; then both are
-// removed, in place. Fewer than two lines fail. On failure the text is left
-// as it was.
-bool verifyAndStripCheckLines(std::string& text);
-
 } // namespace keyvale

@@ -28,7 +28,15 @@ std::string encipher(std::string_view text, const KeyTable& key);
 std::string decipher(std::string_view bytes, const KeyTable& key);
 
 // The same two, in the string itself: no second copy of a large text.
+// decipherInPlace throws CardFileError when the length is not whole blocks.
 void encipherInPlace(std::string& text, const KeyTable& key);
 void decipherInPlace(std::string& bytes, const KeyTable& key);
+
+// The XOR of the key stream itself: `size` bytes from `from` go to `to`, each
+// XORed with the key byte of its place `offset + i` in the file. `to` may be
+// `from`, or lie before it in the same buffer: the bytes then move down as
+// they are deciphered, in one pass.
+void xorKeyStream(const char* from, char* to, std::size_t size, std::size_t offset,
+                  const KeyTable& key);
 
 } // namespace keyvale

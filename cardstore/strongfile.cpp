@@ -110,17 +110,31 @@ StrongKey newStrongKey(std::string_view password, const KdfParams& kdf) {
     return deriveStrongKey(password, kdf, salt);
 }
 
-std::string sealStrongCardFile(std::string_view text, const StrongKey& key) {
+std::string sealStrongCardBuffer(std::string buffer, std::size_t textStart, const StrongKey& key) {
     initSodium();
     StrongHeader h{kStrongVersion, key.kdf, key.salt, {}};
     randombytes_buf(h.nonce.data(), h.nonce.size());
-    std::string out = encodeStrongHeader(h);
-    out.resize(kStrongHeaderSize + text.size() + kStrongTagSize);
+    const std::string header = encodeStrongHeader(h);
+    const std::size_t at = textStart - kStrongHeaderSize;
+    std::memcpy(buffer.data() + at, header.data(), kStrongHeaderSize);
+    const std::size_t textSize = buffer.size() - textStart;
+    buffer.resize(buffer.size() + kStrongTagSize);
+    auto* const base = reinterpret_cast<unsigned char*>(buffer.data());
     unsigned long long sealed = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        reinterpret_cast<unsigned char*>(out.data()) + kStrongHeaderSize, &sealed, bytesOf(text),
-        text.size(), bytesOf(out), kStrongHeaderSize, nullptr, h.nonce.data(), key.key->data());
-    return out;
+    // Sealed in place: the stream cipher writes each byte over the one it reads.
+    crypto_aead_xchacha20poly1305_ietf_encrypt(base + textStart, &sealed, base + textStart,
+                                               textSize, base + at, kStrongHeaderSize, nullptr,
+                                               h.nonce.data(), key.key->data());
+    if (at > 0) buffer.erase(0, at);
+    return buffer;
+}
+
+std::string sealStrongCardFile(std::string_view text, const StrongKey& key) {
+    std::string buffer;
+    buffer.reserve(kStrongHeaderSize + text.size() + kStrongTagSize);
+    buffer.resize(kStrongHeaderSize);
+    buffer += text;
+    return sealStrongCardBuffer(std::move(buffer), kStrongHeaderSize, key);
 }
 
 std::optional<OpenedStrongFile> openStrongCardFile(std::string_view bytes,

@@ -97,6 +97,11 @@ StrongKey newStrongKey(std::string_view password, const KdfParams& kdf = kDefaul
 // The file bytes: the header with a fresh nonce, then the sealed text.
 std::string sealStrongCardFile(std::string_view text, const StrongKey& key);
 
+// The same for a text that stands in `buffer` from `textStart` on, with at
+// least the header's room in front: the header goes just before the text, the
+// text is sealed where it stands and what is left of the room is dropped.
+std::string sealStrongCardBuffer(std::string buffer, std::size_t textStart, const StrongKey& key);
+
 struct OpenedStrongFile {
     StrongKey key;
     std::string text;

@@ -2,9 +2,12 @@
 
 namespace keyvale {
 
-std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
-                            const std::vector<std::ptrdiff_t>& place) {
-    const std::int64_t parent = karts[i].parent;
+namespace {
+
+// Where a section at position `i` with this parent goes, given the placement
+// of every section before it.
+std::ptrdiff_t placeUnder(std::int64_t parent, std::size_t i,
+                          const std::vector<std::ptrdiff_t>& place) {
     if (i == 0 || parent == 0) return kTopLevel;
     // Ids are positions plus one, so the node showing id `parent` is the
     // section at parent - 1, if it was placed before this one.
@@ -14,6 +17,20 @@ std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
     return kHidden;
 }
 
+std::vector<std::int32_t> parentsOf(const karts_t& karts) {
+    std::vector<std::int32_t> parents(karts.size());
+    for (std::size_t i = 0; i < karts.size(); ++i)
+        parents[i] = karts[i].parent;
+    return parents;
+}
+
+} // namespace
+
+std::ptrdiff_t placeSection(const karts_t& karts, std::size_t i,
+                            const std::vector<std::ptrdiff_t>& place) {
+    return placeUnder(karts[i].parent, i, place);
+}
+
 std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
     std::vector<std::ptrdiff_t> place(karts.size(), kHidden);
     for (std::size_t i = 0; i < karts.size(); ++i)
@@ -21,19 +38,30 @@ std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts) {
     return place;
 }
 
+std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents) {
+    std::vector<std::ptrdiff_t> place(parents.size(), kHidden);
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        place[i] = placeUnder(parents[i], i, place);
+    return place;
+}
+
 std::vector<TreeLine> treeOrder(const karts_t& karts) {
-    const auto place = treePlacement(karts);
+    return treeOrder(parentsOf(karts));
+}
+
+std::vector<TreeLine> treeOrder(std::span<const std::int32_t> parents) {
+    const auto place = treePlacement(parents);
     // Children in table order, then an explicit depth-first walk.
-    std::vector<std::vector<std::size_t>> children(karts.size());
+    std::vector<std::vector<std::size_t>> children(parents.size());
     std::vector<std::size_t> roots;
-    for (std::size_t i = 0; i < karts.size(); ++i) {
+    for (std::size_t i = 0; i < parents.size(); ++i) {
         if (place[i] == kTopLevel)
             roots.push_back(i);
         else if (place[i] >= 0)
             children[static_cast<std::size_t>(place[i])].push_back(i);
     }
     std::vector<TreeLine> out;
-    out.reserve(karts.size());
+    out.reserve(parents.size());
     std::vector<TreeLine> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
         stack.push_back({*it, 0});

@@ -4,6 +4,8 @@
 #include "cardstore/cardtable.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace keyvale {
@@ -18,6 +20,8 @@ inline constexpr std::ptrdiff_t kHidden = -2;
 // yet (the parent stands later, or no section has that id) gets none, and so
 // do its descendants. Linear in the number of sections.
 std::vector<std::ptrdiff_t> treePlacement(const karts_t& karts);
+// The same from the sections' parents alone, in table order.
+std::vector<std::ptrdiff_t> treePlacement(std::span<const std::int32_t> parents);
 
 // Where the section at position `i` goes, given the placement of every
 // section before it (`place` holds at least `i` entries).
@@ -30,5 +34,6 @@ struct TreeLine {
     int depth;
 };
 std::vector<TreeLine> treeOrder(const karts_t& karts);
+std::vector<TreeLine> treeOrder(std::span<const std::int32_t> parents);
 
 } // namespace keyvale

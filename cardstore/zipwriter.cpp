@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <zlib.h>
 
@@ -54,17 +55,17 @@ std::optional<std::string> deflateIfSmaller(std::string_view data) {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ZipError("zlib could not start deflate");
-    std::string out(data.size(), '\0');
+    // Left uninitialised: only the pages the stream fills are ever touched.
+    const std::unique_ptr<char[]> out(new char[data.size()]);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.get());
+    zs.avail_out = static_cast<uInt>(data.size());
     const int rc = deflate(&zs, Z_FINISH);
     const uLong produced = zs.total_out;
     deflateEnd(&zs);
     if (rc != Z_STREAM_END || produced >= data.size()) return std::nullopt;
-    out.resize(produced);
-    return out;
+    return std::string(out.get(), produced);
 }
 
 // The fields that the local header and the central directory header share,

@@ -43,7 +43,7 @@ int runExport(const Invocation& inv) {
         throw Exit(kExitUsageOrIo, "export does not print passwords on the terminal: give "
                                    "--output FILE or redirect standard output");
 
-    const karts_t karts = readTable(openCard(inv).text);
+    const karts_t karts = readTable(openCard(inv, CardUse::kRead).text);
     const Exported out = exportTable(karts, format, fileNameOf(inv.cardPath));
     if (inv.output)
         writePrivateFile(*inv.output, out.bytes, inv.force);
@@ -73,14 +73,16 @@ int runImport(const Invocation& inv) {
     // As write saves: an existing card file only by someone who can open it,
     // kept in its own format, archived first, replaced safely.
     // A new card file is in the old format, as write makes it.
-    OpenedCard card = fileExists(inv.cardPath)
-                          ? openCard(inv)
-                          : OpenedCard{askNewKey(inv, CardFormat::Legacy), {"0"}};
+    OpenedCard card = openCard(inv, CardUse::kEdit, CardFormat::Legacy);
     karts_t karts = readTable(card.text);
+    card.text = std::string();
+    const CardPaths paths = splitCardPath(inv.cardPath);
+    std::optional<PreparedBackup> prepared;
+    if (card.image) prepared.emplace(paths.dbName, std::move(*card.image));
     Skipped skipped = parsed.skipped;
     const std::string top = fileNameOf(file);
     const std::size_t added = importInto(karts, parsed, top, skipped);
-    saveCard(karts, card.key, splitCardPath(inv.cardPath));
+    saveCard(karts, card.key, paths, prepared ? &*prepared : nullptr);
     std::fprintf(stderr, "keyvale-cli: added %zu sections under \"%s\".\n", added, top.c_str());
     warn(describeSkipped(skipped));
     return kExitOk;

@@ -1,5 +1,6 @@
 #include "cli/opencard.h"
 
+#include "cardstore/cardfileerror.h"
 #include "cardstore/cardtext.h"
 #include "cli/password.h"
 #include "fileutil/ioerror.h"
@@ -19,28 +20,13 @@ std::string askPassword(const Invocation& inv) {
 
 } // namespace
 
-CardKey askNewKey(const Invocation& inv, CardFormat format) {
-    std::string password = askPassword(inv);
-    CardKey key = CardKey::make(format, password);
-    wipe(password);
-    return key;
-}
-
-OpenedCard openCard(const Invocation& inv) {
-    // A file that cannot be read (or is no regular file) is reported before
-    // anyone types a password for it.
-    std::string bytes = readCardBytes(inv.cardPath);
-    std::string password = askPassword(inv);
-    std::optional<OpenedCard> card;
+OpenedCard openCard(const Invocation& inv, CardUse use, std::optional<CardFormat> newFormat) {
     try {
-        card = decodeCard(std::move(bytes), password);
-    } catch (...) {
-        wipe(password);
-        throw;
+        return openCardFile(
+            inv.cardPath, [&] { return askPassword(inv); }, use, newFormat);
+    } catch (const CardFileError&) {
+        throw Exit(kExitCheckFailed, kCardFileMessage);
     }
-    wipe(password);
-    if (!card) throw Exit(kExitCheckFailed, kCardFileMessage);
-    return std::move(*card);
 }
 
 karts_t readTable(std::string_view text) {

@@ -7,21 +7,20 @@
 #include "cli/command.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace keyvale::cli {
 
-// Asks for the password of a new card file and derives its key in `format`.
-// Throws Exit when it is empty.
-CardKey askNewKey(const Invocation& inv, CardFormat format);
-
 // Reads the card file, then asks for the password and opens it in whichever
-// format it is. Throws IoError when the file cannot be read (before any
-// password is asked), Exit when the password is empty or the file does not
-// open with it.
-OpenedCard openCard(const Invocation& inv);
+// format it is, keeping what `use` needs. A missing file is a new card file
+// in `newFormat` when one is given, else an IoError. Throws IoError when the
+// file cannot be read (before any password is asked), Exit when the password
+// is empty or the file does not open with it.
+OpenedCard openCard(const Invocation& inv, CardUse use,
+                    std::optional<CardFormat> newFormat = std::nullopt);
 
 // The table of a checked card text. Throws Exit when the text does not read.
 karts_t readTable(std::string_view text);

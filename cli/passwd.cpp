@@ -26,13 +26,16 @@ std::string askNewPassword(const Invocation& inv) {
 
 int runPasswd(const Invocation& inv) {
     const auto held = holdCardFile(inv);
-    OpenedCard card = openCard(inv);
+    OpenedCard card = openCard(inv, CardUse::kEdit);
     const karts_t karts = readTable(card.text);
+    card.text = std::string();
+    const CardPaths paths = splitCardPath(inv.cardPath);
+    PreparedBackup prepared(paths.dbName, std::move(*card.image));
     std::string password = askNewPassword(inv);
     if (password.empty()) throw Exit(kExitUsageOrIo, "an empty password is not accepted");
     const CardKey key = CardKey::make(inv.format.value_or(CardFormat::Strong), password);
     wipe(password);
-    saveCard(karts, key, splitCardPath(inv.cardPath));
+    saveCard(karts, key, paths, &prepared);
     return kExitOk;
 }
 

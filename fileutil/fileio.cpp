@@ -75,10 +75,23 @@ std::string describeFileType(mode_t mode) {
 std::string readAll(int fd, const std::string& name) {
     std::string out;
     struct stat st {};
-    // A regular file tells its size: one allocation of the right size.
+    // A regular file tells its size: it is read straight into one buffer of
+    // that size, and only what it grew by since goes through readRest.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) throw IoError(name, tooLarge());
-        out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw IoError::fromErrno(name, errno);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+        if (got < static_cast<std::size_t>(st.st_size)) return out; // it shrank: that is all
     }
     readRest(fd, name, out);
     return out;

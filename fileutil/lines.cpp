@@ -1,17 +1,32 @@
 #include "fileutil/lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace keyvale {
 
 std::optional<std::string_view> LineCursor::next() {
     if (rest_.empty()) return std::nullopt;
-    // A plain byte loop: find_first_of with a set of two searches the set for every byte.
     const char* const start = rest_.data();
     const char* const end = start + rest_.size();
     const char* p = start;
-    while (p != end && *p != '\n' && *p != '\r')
-        ++p;
+    for (;;) {
+        // Eight bytes at a time while none of them lies below 0x0E, the only
+        // place CR and LF can be.
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w - 0x0E0E0E0E0E0E0E0Eull) & ~w & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        // Then those bytes one by one: a line end, or some other low byte.
+        const char* const stop = end - p > 8 ? p + 8 : end;
+        while (p != stop && *p != '\n' && *p != '\r')
+            ++p;
+        if (p != stop || p == end) break;
+    }
     const std::string_view line(start, static_cast<std::size_t>(p - start));
     if (p != end) {
         if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;
@@ -22,7 +37,33 @@ std::optional<std::string_view> LineCursor::next() {
     return line;
 }
 
+namespace {
+
+// How often the byte occurs, eight bytes at a time: a byte of x is zero
+// exactly where its high bit survives the sum below.
+std::size_t countByte(std::string_view text, char byte) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(byte);
+    std::size_t n = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        x ^= pattern;
+        n += static_cast<std::size_t>(std::popcount(~(((x & kLow7) + kLow7) | x | kLow7)));
+    }
+    for (; i < text.size(); ++i)
+        n += text[i] == byte;
+    return n;
+}
+
+} // namespace
+
 std::size_t countLines(std::string_view text) {
+    // Without a CR every line but an unended last one ends at an LF.
+    if (!std::memchr(text.data(), '\r', text.size())) {
+        return countByte(text, '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    }
     LineCursor c(text);
     while (c.next()) {
     }

@@ -2,8 +2,10 @@
 // filtering it by a query key by key, and the start-up time for a large card
 // file beside an empty one, in this process and in a new one.
 #include "cardstore/cardfile.h"
+#include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/search.h"
+#include "fileutil/safefile.h"
 #include "settings/settings.h"
 #include "ui/dialogs/tform2.h"
 #include "ui/mainwindow/keyvaleapplication.h"
@@ -60,7 +62,8 @@ struct ProgramDir {
     explicit ProgramDir(std::size_t n) {
         const std::string card = dir.path().toStdString() + "/my.kvn";
         writeSettings(dir.path().toStdString() + "/" + kSettingsFileName, firstRunSettings(card));
-        if (n > 0) writeCardFile(card, buildCardText(makeTable(n)), deriveKeyTable(kPassword));
+        if (n > 0)
+            replaceFileSafely(card, encodeCardTable(makeTable(n), CardKey::legacy(kPassword)));
     }
     QTemporaryDir dir;
 };

@@ -10,6 +10,7 @@
 #include "fileutil/ioerror.h"
 #include "support/faultyfilesystem.h"
 #include "support/tempdir.h"
+#include "tests/support/cardlines.h"
 
 #include <algorithm>
 #include <csignal>

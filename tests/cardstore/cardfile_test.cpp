@@ -5,6 +5,7 @@
 #include "fileutil/ioerror.h"
 #include "fileutil/lines.h"
 #include "randomtable.h"
+#include "tests/support/cardlines.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>

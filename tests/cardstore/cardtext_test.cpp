@@ -1,6 +1,7 @@
 #include "cardstore/cardtext.h"
 #include "fileutil/lines.h"
 #include "fileutil/number.h"
+#include "tests/support/cardlines.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(CardText, BuildsTheWorkedExampleLineByLine) {
 
 TEST(CardText, ReadsTheWorkedExample) {
     karts_t karts;
-    EXPECT_FALSE(readCardText(kWorkedExampleText, karts));
+    EXPECT_FALSE(readCardText(joinLines(kWorkedExampleText), karts));
     EXPECT_EQ(karts, workedExample());
 }
 
@@ -80,7 +81,7 @@ TEST(CardText, EveryCutThroughTheWorkedExampleFails) {
         const Lines cut(kWorkedExampleText.begin(),
                         kWorkedExampleText.begin() + static_cast<std::ptrdiff_t>(n));
         karts_t karts = workedExample();
-        EXPECT_TRUE(readCardText(cut, karts)) << n << " lines";
+        EXPECT_TRUE(readCardText(joinLines(cut), karts)) << n << " lines";
         EXPECT_TRUE(karts.empty()) << n << " lines";
     }
 }
@@ -102,7 +103,7 @@ TEST(CardText, NotesComeBackWithSingleLineFeeds) {
     karts[0] = {
         .parent = 0, .id = 1, .name = "n", .rows = {}, .notes = "one\r\ntwo", .expanded = false};
     karts_t back;
-    ASSERT_FALSE(readCardText(buildCardText(karts), back));
+    ASSERT_FALSE(readCardText(joinedCardText(karts), back));
     EXPECT_EQ(back.at(0).notes, "one\ntwo\n");
 }
 
@@ -192,7 +193,7 @@ class ReadCardText : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadCardText, GivesTheExpectedOutcome) {
     const ReadCase& c = GetParam();
     karts_t karts = workedExample(); // whatever was there before is replaced
-    const auto error = readCardText(c.lines, karts);
+    const auto error = readCardText(joinLines(c.lines), karts);
     if (c.table) {
         EXPECT_FALSE(error) << error->line << ": " << error->reason;
         EXPECT_EQ(karts, *c.table);
@@ -205,13 +206,20 @@ TEST_P(ReadCardText, GivesTheExpectedOutcome) {
         EXPECT_TRUE(karts.empty()) << "nothing of a damaged text is kept";
     }
 
-    // Reading lines that are given away gives the same outcome.
-    karts_t moved = workedExample();
-    const auto movedError = readCardText(Lines(c.lines), moved);
-    EXPECT_EQ(moved, karts);
-    EXPECT_EQ(movedError.has_value(), error.has_value());
-    if (movedError && error) {
-        EXPECT_EQ(movedError->line, error->line);
+    // The outline a listing reads is the table's tree, or the same failure.
+    CardOutline outline;
+    outline.names = {"left over"};
+    const std::string text = joinLines(c.lines); // the names are views into it
+    const auto outlineError = readCardOutline(text, outline);
+    EXPECT_EQ(outlineError.has_value(), error.has_value());
+    if (outlineError && error) {
+        EXPECT_EQ(outlineError->line, error->line);
+    }
+    ASSERT_EQ(outline.names.size(), karts.size());
+    ASSERT_EQ(outline.parents.size(), karts.size());
+    for (std::size_t i = 0; i < karts.size(); ++i) {
+        EXPECT_EQ(outline.names[i], karts[i].name);
+        EXPECT_EQ(outline.parents[i], karts[i].parent);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "cardstore/cardfileerror.h"
 #include "cardstore/cipher.h"
 #include "cardstore/md5.h"
 
@@ -127,7 +128,7 @@ TEST_F(Cipher, DecipherGivesTheTextBackWithoutThePadding) {
 }
 
 TEST_F(Cipher, DecipherRefusesAPartialBlock) {
-    EXPECT_THROW(decipher(std::string(9, 'x'), key), std::invalid_argument);
+    EXPECT_THROW(decipher(std::string(9, 'x'), key), CardFileError);
 }
 
 } // namespace

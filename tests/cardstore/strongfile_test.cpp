@@ -6,6 +6,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/strongfile.h"
 #include "cardstore/strongfile_testing.h"
+#include "tests/support/cardlines.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(StrongFile, RandomTablesComeBackWhole) {
         karts_t back;
         ASSERT_FALSE(readCardText(opened->text, back));
         karts_t expected;
-        ASSERT_FALSE(readCardText(buildCardText(table), expected));
+        ASSERT_FALSE(readCardText(joinedCardText(table), expected));
         EXPECT_EQ(back, expected) << i;
     }
 }

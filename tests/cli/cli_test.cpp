@@ -4,6 +4,7 @@
 #include "cardstore/cardtext.h"
 #include "cardstore/strongfile.h"
 #include "fileutil/lines.h"
+#include "tests/support/cardlines.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -402,7 +403,8 @@ TEST_F(Cli, RunsWithoutCoreDumps) {
     std::string limits;
     for (int i = 0; i < 500; ++i) {
         const std::string wchan = slurp("/proc/" + std::to_string(pid) + "/wchan");
-        if (wchan.find("pipe") != std::string::npos || wchan.find("read") != std::string::npos) break;
+        if (wchan.find("pipe") != std::string::npos || wchan.find("read") != std::string::npos)
+            break;
         ::usleep(10000);
     }
     limits = slurp("/proc/" + std::to_string(pid) + "/limits");

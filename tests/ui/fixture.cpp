@@ -6,6 +6,7 @@
 #include "fileutil/fileio.h"
 #include "fileutil/lines.h"
 #include "settings/settings.h"
+#include "tests/support/cardlines.h"
 #include "ui/dialogs/tform2.h"
 
 #include <QApplication>

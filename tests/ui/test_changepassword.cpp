@@ -5,6 +5,7 @@
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "fileutil/safefile.h"
+#include "tests/support/cardlines.h"
 #include "ui/dialogs/tform4.h"
 
 #include <QCheckBox>

@@ -7,6 +7,7 @@
 #include "cardstore/cardtext.h"
 #include "fileutil/fileio.h"
 #include "fileutil/lines.h"
+#include "tests/support/cardlines.h"
 
 #include <QLockFile>
 #include <QProcess>

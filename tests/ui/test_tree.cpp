@@ -294,6 +294,30 @@ TEST_F(Tree, NodesNamingNoSectionTouchNothing) {
     EXPECT_FALSE(modified());
 }
 
+// A section on the last shown level has its subsections hung beside it rather
+// than under its node; it still has them, so it is not deleted and no question
+// is asked (the script fails the test on an unexpected dialog).
+TEST_F(Tree, ASectionOnTheLastShownLevelKeepsItsSubsections) {
+    karts_t chain;
+    for (int i = 0; i < TForm1::kMaxShownDepth + 2; ++i) {
+        appendSection(chain, i); // under the previous section
+        chain.back().name = "S" + std::to_string(i + 1);
+        chain.back().expanded = true;
+    }
+    start(chain);
+    const QModelIndex last = nodeOf(*form, TForm1::kMaxShownDepth);
+    ASSERT_TRUE(last.isValid());
+    ASSERT_EQ(form->TreeView1->model()->rowCount(last), 0);
+    form->TreeView1->setCurrentIndex(last);
+    ASSERT_EQ(form->selectedSection(), &karts()[TForm1::kMaxShownDepth - 1]);
+    {
+        ModalScript script;
+        click(form->ToolButton8);
+    }
+    EXPECT_EQ(karts(), chain);
+    EXPECT_FALSE(modified());
+}
+
 // A chain of sections each under the previous one, all expanded, deeper than a
 // tree view can lay out or destroy by recursion: the window opens, every
 // section has its node (the deep ones shown on the last level, marked), and

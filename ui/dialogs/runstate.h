@@ -3,10 +3,13 @@
 // puts it here.
 #pragma once
 
+#include "cardstore/backup.h"
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtable.h"
 #include "cardstore/paths.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@ struct RunState {
     // The card text between the password dialog and the loading of the table,
     // from the section count on. One buffer, read line by line in place.
     std::string textList;
+    // The card file as the password dialog read it, until the window starts
+    // packing it for the backup archive of the save at exit.
+    std::optional<FileContent> cardImage;
+    std::unique_ptr<PreparedBackup> backup;
 };
 
 } // namespace keyvale

@@ -1,6 +1,6 @@
 #include "ui/dialogs/tform2.h"
 
-#include "fileutil/fileio.h"
+#include "cardstore/cardfileerror.h"
 #include "ui/dialogs/dialogbuttons.h"
 #include "ui/dialogs/errorreport.h"
 
@@ -11,23 +11,6 @@
 #include <optional>
 
 namespace keyvale {
-
-namespace {
-
-// The card file at `path` opened with the password: nullopt when the password
-// is wrong or the file damaged. Only "no such file" starts a new card file: a
-// file that is there but cannot be looked at throws, and must not be written
-// over at exit. A new card file is made in the old format; the change-password
-// dialog moves it.
-std::optional<OpenedCardFile> openCardFile(const std::string& path, std::string_view password,
-                                           const FileSystem& fs) {
-    if (!fileExists(path, fs)) return OpenedCardFile{CardKey::legacy(password), {}, true};
-    std::optional<OpenedCard> card = readCard(path, password);
-    if (!card) return std::nullopt;
-    return OpenedCardFile{std::move(card->key), std::move(card->text), false};
-}
-
-} // namespace
 
 TForm2::TForm2(QWidget* owner, std::string dbPath)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -58,21 +41,29 @@ TForm2::TForm2(QWidget* owner, std::string dbPath)
 void TForm2::BitBtn1Click() {
     QByteArray password = Edit1->text().toUtf8();
     if (password.isEmpty()) return;
-    const std::string_view typed(password.constData(), static_cast<std::size_t>(password.size()));
-    std::optional<OpenedCardFile> opened;
+    std::optional<OpenedCard> card;
     try {
-        opened = openCardFile(dbPath_, typed, *fs_);
+        // Only "no such file" starts a new card file, in the old format; the
+        // change-password dialog moves it.
+        card = openCardFile(
+            dbPath_,
+            [&password] {
+                std::string typed(password.constData(), static_cast<std::size_t>(password.size()));
+                password.fill('\0');
+                return typed;
+            },
+            CardUse::kEdit, CardFormat::Legacy, *fs_);
+    } catch (const CardFileError&) {
+        password.fill('\0');
+        reportCardFileError(this);
+        return;
     } catch (const std::exception& e) {
         password.fill('\0');
         reportError(this, e);
         return;
     }
-    password.fill('\0');
-    if (!opened) {
-        reportCardFileError(this);
-        return;
-    }
-    opened_ = std::move(*opened);
+    opened_ = OpenedCardFile{std::move(card->key), std::move(card->text), card->isNew,
+                             std::move(card->image)};
     // The key is all the run needs; the typed password goes.
     Edit1->clear();
     accept();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -21,6 +22,8 @@ struct OpenedCardFile {
     std::string text;
     // No card file was there: the table starts empty and is written at close.
     bool newFile = false;
+    // The card file as it was read, for the backup archive of the save at close.
+    std::optional<FileContent> image;
 };
 
 class TForm2 : public QDialog {

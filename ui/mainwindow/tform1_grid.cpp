@@ -254,8 +254,9 @@ void TForm1::ToolButton6Click() {
 
 void TForm1::StringGrid1Click() {
     const int r = StringGrid1->currentRow();
-    if (StringGrid1->currentColumn() != kAttrColumn || !cardRow(selectedSection(), r)) return;
-    TForm3 dialog(this, textAt(*StringGrid1, r, kFieldColumn), cardRow(selectedSection(), r)->attr);
+    const tzapkart* clicked = cardRow(selectedSection(), r);
+    if (StringGrid1->currentColumn() != kAttrColumn || !clicked) return;
+    TForm3 dialog(this, qs(clicked->field), clicked->attr);
     if (dialog.exec() == QDialog::Accepted) {
         if (tzapkart* row = cardRow(selectedSection(), r)) {
             row->attr = dialog.attr();

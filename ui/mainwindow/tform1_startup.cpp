@@ -150,6 +150,7 @@ void TForm1::askPassword() {
     OpenedCardFile opened = dialog.takeOpened();
     st_.key = std::move(opened.key);
     st_.textList = std::move(opened.text);
+    st_.cardImage = std::move(opened.image);
     // A new card file is written at close even if nothing is added.
     if (opened.newFile) MarkModified();
 }
@@ -164,6 +165,11 @@ void TForm1::loadCardText() {
         reportCardFileError(this);
         return;
     }
+    // From here on the archive of the file as opened is packed beside the
+    // session, so that the save at exit has only its writing left.
+    if (st_.cardImage)
+        st_.backup = std::make_unique<PreparedBackup>(st_.paths.dbName, std::move(*st_.cardImage));
+    st_.cardImage.reset();
     RebuildTree();
 }
 
@@ -199,7 +205,7 @@ void TForm1::writeSettingsFile() {
 // card file then is as it was.
 void TForm1::saveCardFile() {
     if (!st_.modified || !cardOpened_) return;
-    saveCard(st_.karts, st_.key, st_.paths, *fs_);
+    saveCard(st_.karts, st_.key, st_.paths, st_.backup.get(), *fs_);
 }
 
 namespace {

@@ -26,14 +26,11 @@ QModelIndex TForm1::selectedNode() const {
 }
 
 tkart* TForm1::shownSection() {
-    return validId(st_.karts, shownSection_)
-               ? &st_.karts[static_cast<std::size_t>(shownSection_ - 1)]
-               : nullptr;
+    return findSection(st_.karts, shownSection_);
 }
 
 tkart* TForm1::selectedSection() {
-    const int id = nodeId(selectedNode());
-    return validId(st_.karts, id) ? &st_.karts[static_cast<std::size_t>(id - 1)] : nullptr;
+    return findSection(st_.karts, nodeId(selectedNode()));
 }
 
 void TForm1::attachTreeHandlers() {
@@ -48,9 +45,8 @@ void TForm1::attachTreeHandlers() {
         // open editor, without the editing-end signal.
         connect(treeModel_, &SectionTreeModel::nameEdited, this,
                 [this](const QModelIndex& node, const QString& text) {
-                    const int id = nodeId(node);
-                    if (validId(st_.karts, id) &&
-                        text != QString::fromStdString(st_.karts[std::size_t(id - 1)].name))
+                    const tkart* section = findSection(st_.karts, nodeId(node));
+                    if (section && text != QString::fromStdString(section->name))
                         storeName(node, text);
                 }),
     };
@@ -92,28 +88,22 @@ void TForm1::RebuildTree() {
 // deep ones of RebuildTree are.
 void TForm1::addSection(bool asChild) {
     const QModelIndex selected = selectedNode();
-    int parentId = 0;
+    const int chosen = selected.isValid() ? nodeId(selected) : 0;
     if (selected.isValid()) {
-        const int id = nodeId(selected);
-        if (!validId(st_.karts, id)) return;
+        if (!findSection(st_.karts, chosen)) return;
         const QModelIndex parentNode = selected.parent();
-        if (parentNode.isValid() && !validId(st_.karts, nodeId(parentNode))) return;
-        if (asChild)
-            parentId = id;
-        else if (treeModel_->isDeep(selected))
-            parentId = st_.karts[std::size_t(id - 1)].parent;
-        else
-            parentId = nodeId(parentNode);
+        if (parentNode.isValid() && !findSection(st_.karts, nodeId(parentNode))) return;
     }
 
-    appendSection(st_.karts, parentId);
+    if (keyvale::addSection(st_.karts, chosen,
+                            asChild ? SectionPlace::Under : SectionPlace::Beside) == 0)
+        return;
     const QModelIndex node = treeModel_->placeLast();
     if (node.parent().isValid()) {
         // Expanding raises the expanded signal, which records the parent as expanded.
         TreeView1->expand(node.parent());
         // A deep subsection stands beside its parent, which has no node to expand.
-        if (asChild && treeModel_->isDeep(node))
-            st_.karts[std::size_t(parentId - 1)].expanded = true;
+        if (asChild && treeModel_->isDeep(node)) findSection(st_.karts, chosen)->expanded = true;
     }
     MarkModified();
 }
@@ -127,10 +117,11 @@ void TForm1::ToolButton2Click() {
 }
 
 void TForm1::ToolButton8Click() {
+    // A section with subsections stays (the button's hint says so), also one
+    // shown on the last level, whose subsections stand beside it.
     const QModelIndex node = selectedNode();
-    if (!node.isValid() || treeModel_->hasChildren(node)) return;
-    const int id = nodeId(node);
-    if (!validId(st_.karts, id)) return;
+    const int id = node.isValid() ? nodeId(node) : 0;
+    if (!findSection(st_.karts, id) || hasSubsections(st_.karts, id)) return;
     if (QMessageBox::question(this, QStringLiteral("Подтверждение"),
                               QStringLiteral("Вы уверены, что хотите удалить эту запись?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -138,7 +129,7 @@ void TForm1::ToolButton8Click() {
     storePendingEdits();
     // The shown section goes: what the grid and the memo still show belongs to none.
     shownSection_ = 0;
-    deleteSection(st_.karts, static_cast<std::size_t>(id - 1));
+    deleteBranch(st_.karts, id);
     RebuildTree();
     MarkModified();
 }
@@ -156,9 +147,9 @@ void TForm1::TreeView1EditingEnd() {
 
 // A name left as it was keeps its bytes, also those that are not UTF-8.
 void TForm1::storeName(const QModelIndex& node, const QString& text) {
-    const int id = nodeId(node);
-    if (!validId(st_.karts, id)) return;
-    std::string& name = st_.karts[static_cast<std::size_t>(id - 1)].name;
+    tkart* section = findSection(st_.karts, nodeId(node));
+    if (!section) return;
+    std::string& name = section->name;
     if (text != QString::fromStdString(name)) {
         name = oneLine(text.toStdString());
         treeModel_->nameChanged(node);
@@ -167,13 +158,11 @@ void TForm1::storeName(const QModelIndex& node, const QString& text) {
 }
 
 void TForm1::TreeView1Expanded(const QModelIndex& node) {
-    const int id = nodeId(node);
-    if (validId(st_.karts, id)) st_.karts[static_cast<std::size_t>(id - 1)].expanded = true;
+    if (tkart* section = findSection(st_.karts, nodeId(node))) section->expanded = true;
 }
 
 void TForm1::TreeView1Collapsed(const QModelIndex& node) {
-    const int id = nodeId(node);
-    if (validId(st_.karts, id)) st_.karts[static_cast<std::size_t>(id - 1)].expanded = false;
+    if (tkart* section = findSection(st_.karts, nodeId(node))) section->expanded = false;
 }
 
 void TForm1::TreeView1SelectionChanged() {
