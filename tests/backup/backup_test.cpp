@@ -61,7 +61,7 @@ protected:
     // one test run would otherwise share one coarse file time.
     std::optional<std::string> backupOf(const std::string& cardBytes) {
         writeFile(paths.dbPath, cardBytes);
-        auto written = makeBackup(paths, files);
+        auto written = makeBackup(paths, nullptr, files);
         if (written) setTime(*written, clock += 10);
         return written;
     }
@@ -308,7 +308,7 @@ TEST_F(Ring, AnErrorLookingAtANameIsNotAFreeName) {
         EXPECT_THROW(
             {
                 try {
-                    if (fileExists(paths.dbPath, files)) makeBackup(paths, files);
+                    if (fileExists(paths.dbPath, files)) makeBackup(paths, nullptr, files);
                 } catch (const IoError& e) {
                     EXPECT_EQ(e.path(), failing);
                     EXPECT_EQ(e.reason(), std::strerror(EIO));

@@ -128,7 +128,7 @@ TEST_F(Save, FailedRetriesKeepTheOlderVersion) {
     const std::string v2Bytes = readWholeFile(paths.dbPath);
     files.setPathFault({.call = PathCall::kRename, .path = paths.dbPath, .error = ENOSPC});
     for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_THROW(saveCard(v3, key, paths, files), IoError) << "attempt " << attempt;
+        EXPECT_THROW(saveCard(v3, key, paths, nullptr, files), IoError) << "attempt " << attempt;
     files.setPathFault({});
     EXPECT_TRUE(readWholeFile(paths.dbPath) == v2Bytes);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards.kvn", "lb1.zip", "lb2.zip"}));
@@ -331,7 +331,7 @@ TEST_P(SaveFailure, OldCardFileStaysWhole) {
     }
 
     try {
-        saveCard(newKarts, key, paths, files);
+        saveCard(newKarts, key, paths, nullptr, files);
         ADD_FAILURE() << "no error reported";
     } catch (const IoError& e) {
         EXPECT_EQ(e.path(), failingPath);
