@@ -108,7 +108,8 @@ std::optional<std::string> makeBackup(const CardPaths& paths, PreparedBackup* pr
     const RingState ring = lookAtRing(paths, fs);
     // The card file as packed when it was opened, if it is still that file.
     std::optional<struct stat> now;
-    if (prepared && prepared->entryName() == paths.dbName) now = statIfExists(paths.dbPath, true, fs);
+    if (prepared && prepared->entryName() == paths.dbName)
+        now = statIfExists(paths.dbPath, true, fs);
     if (!now || !prepared->matches(*now)) prepared = nullptr;
     FileContent read;
     if (!prepared) read = readRegularFile(paths.dbPath);

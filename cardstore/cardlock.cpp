@@ -55,7 +55,8 @@ std::string firstLine(const std::string& path, std::size_t max) {
     } catch (const IoError&) {
         return {};
     }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "cardstore/strongfile.h"
 #include "fileutil/lines.h"
 #include "tests/support/cardlines.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ extern char** environ;
 namespace keyvale {
 namespace {
 
+using test::readFile;
+
 const std::string kMessage = "Неверный пароль или файл повреждён\n";
 const std::string kPassword = "пароль 1";
 
@@ -38,13 +41,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A section of the tree with rows, for a table the commands can show.
 tkart section(std::int32_t id, std::int32_t parent, std::string name) {
@@ -118,8 +114,8 @@ protected:
         ::waitpid(pid, &wstatus, 0);
         Outcome r;
         r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        r.out = slurp(out);
-        r.err = slurp(err);
+        r.out = readFile(out);
+        r.err = readFile(err);
         return r;
     }
 
@@ -296,14 +292,14 @@ TEST_F(Cli, WriteSavesTheTextSoThatCatGivesItBack) {
     karts_t edited = table;
     edited[0].rows.push_back({"Пароль", "секрет", 1});
     const std::string text = joinLines(buildCardText(edited));
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
 
     const Outcome w = run({"--password-fd", "3", "write", good}, kPassword + "\n", text);
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(withFd("cat", good).out, text);
     // The old file went into the first archive of the ring, as at the program's exit.
     EXPECT_TRUE(std::filesystem::exists(dir.file("lb1.zip")));
-    EXPECT_NE(slurp(good), before);
+    EXPECT_NE(readFile(good), before);
 
     // A new card file is created under the password given.
     const std::string fresh = dir.file("new.kvn");
@@ -313,7 +309,7 @@ TEST_F(Cli, WriteSavesTheTextSoThatCatGivesItBack) {
 
 TEST_F(Cli, WriteRefusesAndWritesNothing) {
     const std::string text = joinLines(buildCardText(table));
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     struct Case {
         const char* what;
         std::string password;
@@ -329,7 +325,7 @@ TEST_F(Cli, WriteRefusesAndWritesNothing) {
     for (const Case& c : cases) {
         const Outcome r = run({"--password-fd", "3", "write", good}, c.password, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_EQ(readFile(good), before) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
     }
     const std::string fresh = dir.file("new.kvn");
@@ -343,14 +339,14 @@ TEST_F(Cli, WriteRefusesACardFileHeldOpenElsewhere) {
     karts_t edited = table;
     edited[0].name = "Изменено";
     const std::string text = joinLines(buildCardText(edited));
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     {
         CardLock held(cardLockPath(good));
         ASSERT_TRUE(held.tryLock());
         const Outcome r = run({"--password-fd", "3", "write", good}, kPassword + "\n", text);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Файл уже открыт в другой копии Keyvale"), std::string::npos) << r.err;
-        EXPECT_EQ(slurp(good), before);
+        EXPECT_EQ(readFile(good), before);
         EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip")));
         // The same file by another name is the same card file.
         const std::string alias = dir.file("alias.kvn");
@@ -402,12 +398,12 @@ TEST_F(Cli, RunsWithoutCoreDumps) {
     // Once it waits on the descriptor, it has gone past its start.
     std::string limits;
     for (int i = 0; i < 500; ++i) {
-        const std::string wchan = slurp("/proc/" + std::to_string(pid) + "/wchan");
+        const std::string wchan = readFile("/proc/" + std::to_string(pid) + "/wchan");
         if (wchan.find("pipe") != std::string::npos || wchan.find("read") != std::string::npos)
             break;
         ::usleep(10000);
     }
-    limits = slurp("/proc/" + std::to_string(pid) + "/limits");
+    limits = readFile("/proc/" + std::to_string(pid) + "/limits");
     const std::string pass = kPassword + "\n";
     ASSERT_GT(::write(pw[1], pass.data(), pass.size()), 0);
     ::close(pw[1]);
@@ -427,7 +423,7 @@ TEST_F(Cli, RunsWithoutCoreDumps) {
 // would save as an empty or a cut table, pushing good versions out of the ring.
 TEST_F(Cli, WriteTakesOnlyTextThatReadsStrictly) {
     const std::string text = joinLines(buildCardText(table));
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     const struct {
         const char* what;
         std::string input;
@@ -447,7 +443,7 @@ TEST_F(Cli, WriteTakesOnlyTextThatReadsStrictly) {
         EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("standard input: " + c.line + ": ", 0), 0u)
             << c.what << ": " << r.err;
-        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_EQ(readFile(good), before) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
     }
     // The text cat prints goes back in whole, through a pipe too.
@@ -480,7 +476,7 @@ TEST_F(Cli, SpecialFilesAndOversizedInputAreRefusedAtOnce) {
     const std::string huge = dir.file("huge.txt");
     test::writeFile(huge, text);
     std::filesystem::resize_file(huge, (std::size_t{256} << 20) + 1);
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     int pw[2];
     ASSERT_EQ(::pipe(pw), 0);
     const std::string password = kPassword + "\n";
@@ -505,9 +501,9 @@ TEST_F(Cli, SpecialFilesAndOversizedInputAreRefusedAtOnce) {
     ::waitpid(pid, &wstatus, 0);
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 1);
-    const std::string err = slurp(dir.file("stderr"));
+    const std::string err = readFile(dir.file("stderr"));
     EXPECT_EQ(err.rfind("keyvale-cli: standard input: larger than 256 MiB", 0), 0u) << err;
-    EXPECT_EQ(slurp(good), before);
+    EXPECT_EQ(readFile(good), before);
 }
 
 // ---- export and import ----
@@ -524,7 +520,7 @@ TEST_F(Cli, ExportWritesAnOwnersOnlyFileAndNeverOverOneWithoutForce) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(modeOf(out), 0600u);
-    const std::string xml = slurp(out);
+    const std::string xml = readFile(out);
     EXPECT_NE(xml.find("<KeePassFile>"), std::string::npos);
     EXPECT_NE(xml.find("<Value>Почта</Value>"), std::string::npos);
     EXPECT_EQ(r.err, "keyvale-cli: warning: the exported file is not encrypted; anyone who can "
@@ -537,13 +533,13 @@ TEST_F(Cli, ExportWritesAnOwnersOnlyFileAndNeverOverOneWithoutForce) {
         run({"--password-fd", "3", "export", good, "--format=csv", "--output=" + out});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "keyvale-cli: " + out + ": the file exists (--force replaces it)\n");
-    EXPECT_EQ(slurp(out), "mine");
+    EXPECT_EQ(readFile(out), "mine");
 
     ::chmod(out.c_str(), 0644);
     const Outcome forced =
         run({"--password-fd", "3", "export", good, "--format", "csv", "--output", out, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(slurp(out).rfind("\"Group\",\"Title\",", 0), 0u);
+    EXPECT_EQ(readFile(out).rfind("\"Group\",\"Title\",", 0), 0u);
     EXPECT_EQ(modeOf(out), 0600u);
 }
 
@@ -611,7 +607,7 @@ TEST_F(Cli, ImportRefusesHostileOrBrokenFilesAndWritesNothing) {
                             "</KeePassFile>");
     const std::string broken = dir.file("broken.csv");
     test::writeFile(broken, "Title\n\"never closed\n");
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     const struct {
         std::vector<std::string> args;
         std::string password;
@@ -666,7 +662,7 @@ TEST_F(Cli, ImportRefusesHostileOrBrokenFilesAndWritesNothing) {
     const std::string csv = dir.file("ok.csv");
     test::writeFile(csv, "Title\nx\n");
     EXPECT_EQ(run({"--password-fd", "3", "import", good, csv}, "не тот\n").status, 2);
-    EXPECT_EQ(slurp(good), before);
+    EXPECT_EQ(readFile(good), before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip")));
 }
 
@@ -715,7 +711,7 @@ TEST_F(CliStrong, PasswdMovesTheFileToStrongAndBack) {
 }
 
 TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     const struct {
         const char* what;
         std::string input;
@@ -729,7 +725,7 @@ TEST_F(CliStrong, PasswdRefusesAndWritesNothing) {
         const Outcome r =
             run({"--password-fd", "3", "--new-password-fd", "3", "passwd", good}, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-        EXPECT_EQ(slurp(good), before) << c.what;
+        EXPECT_EQ(readFile(good), before) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.file("lb1.zip"))) << c.what;
     }
     for (const auto& args : {std::vector<std::string>{"--strong", "--legacy", "passwd", good},
@@ -766,9 +762,9 @@ int passwdOnTerminal(const std::string& path, const std::vector<std::string>& an
 }
 
 TEST_F(CliStrong, PasswdOnTheTerminalAsksTheNewPasswordTwice) {
-    const std::string before = slurp(good);
+    const std::string before = readFile(good);
     EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "другой"}), 1);
-    EXPECT_EQ(slurp(good), before) << "two different new passwords change nothing";
+    EXPECT_EQ(readFile(good), before) << "two different new passwords change nothing";
     EXPECT_EQ(passwdOnTerminal(good, {kPassword, "новый", "новый"}), 0);
     EXPECT_EQ(format(good), "format: strong");
     EXPECT_EQ(withFd("cat", good, "новый\n").out, joinLines(buildCardText(table)));
@@ -788,10 +784,10 @@ TEST_F(CliStrong, WriteMakesANewFileStrongOnlyWhenAsked) {
                                 info(strong).substr(info(strong).find("salt: ") + 6, 32) +
                                 "\ncipher: XChaCha20-Poly1305\n");
     EXPECT_EQ(run({"--password-fd", "3", "cat", strong}, "п\n").out, text);
-    EXPECT_EQ(slurp(strong).find("Почта"), std::string::npos);
+    EXPECT_EQ(readFile(strong).find("Почта"), std::string::npos);
 
     // A damaged strong file: info says so without a password, cat with the one message.
-    std::string bytes = slurp(strong);
+    std::string bytes = readFile(strong);
     bytes[12] = '\x7f'; // 127 operations
     test::writeFile(strong, bytes);
     Outcome r = run({"info", strong}, std::nullopt);

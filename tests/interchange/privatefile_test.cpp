@@ -1,6 +1,7 @@
 // Exported files: created 0600, never over a file the user has unless asked.
 #include "fileutil/ioerror.h"
 #include "interchange/privatefile.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 namespace keyvale::interchange {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -32,7 +28,7 @@ TEST(PrivateFile, NewFilesAreTheOwnersOnlyWhateverTheUmask) {
     const mode_t old = ::umask(0);
     writePrivateFile(path, "secret", false);
     ::umask(old);
-    EXPECT_EQ(slurp(path), "secret");
+    EXPECT_EQ(readFile(path), "secret");
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
@@ -51,10 +47,10 @@ TEST(PrivateFile, AnExistingFileOrLinkIsKeptUnlessOverwriteIsAsked) {
             EXPECT_EQ(e.what(), p + ": the file exists (--force replaces it)");
         }
     }
-    EXPECT_EQ(slurp(path), "mine");
+    EXPECT_EQ(readFile(path), "mine");
 
     writePrivateFile(path, "secret", true);
-    EXPECT_EQ(slurp(path), "secret");
+    EXPECT_EQ(readFile(path), "secret");
     EXPECT_EQ(modeOf(path), 0600u) << "the old file's mode does not carry over";
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.csv", "out.csv"}));
 }

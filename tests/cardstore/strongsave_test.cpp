@@ -1,13 +1,13 @@
 // Saving a strong card file: it stays strong, and the archive holds the
 // previous file's bytes exactly as for an old one.
-#include "zipcheck.h"
+#include "tests/cardstore/zipcheck.h"
 
 #include "cardstore/backup.h"
 #include "cardstore/cardkey.h"
 #include "cardstore/cardtext.h"
 #include "cardstore/save.h"
 #include "fileutil/fileio.h"
-#include "support/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,15 @@
 // Replacing a file safely: a failure at any step leaves the old file whole
 // and no temporary file behind.
+#include "fileutil/safefile.h"
+
 #include "fileutil/fileio.h"
 #include "fileutil/ioerror.h"
-#include "fileutil/safefile.h"
-#include "support/faultyfilesystem.h"
-#include "support/tempdir.h"
+#include "tests/support/faultyfilesystem.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,20 +17,21 @@
 namespace keyvale::test {
 namespace {
 
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+namespace fs = std::filesystem;
+
+std::size_t entriesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-class SafeReplace : public ::testing::Test {
+class SafeFile : public ::testing::Test {
 protected:
     TempDir dir;
     std::string target = dir.file("target");
     FaultyFileSystem files;
 };
 
-TEST_F(SafeReplace, WriterFailingPartWayLeavesTheOldFile) {
+TEST_F(SafeFile, WriterFailingPartWayLeavesTheOldFile) {
     const std::string oldBytes = "the old content\n";
     const std::string newBytes(10000, 'n'); // 100 writes of 100 bytes
     for (int failAt : {1, 2, 50, 100}) {
@@ -52,13 +56,13 @@ TEST_F(SafeReplace, WriterFailingPartWayLeavesTheOldFile) {
     EXPECT_EQ(readWholeFile(target), newBytes);
 }
 
-TEST_F(SafeReplace, FailedFirstWriteCreatesNothing) {
+TEST_F(SafeFile, FailedFirstWriteCreatesNothing) {
     files.setWriteFault({.failAtCall = 1});
     EXPECT_THROW(replaceFileSafely(target, "new", std::nullopt, files), IoError);
     EXPECT_TRUE(dir.names().empty());
 }
 
-TEST_F(SafeReplace, ModeIsKeptOrOwnerOnly) {
+TEST_F(SafeFile, ModeIsKeptOrOwnerOnly) {
     const mode_t oldUmask = ::umask(0);
     replaceFileSafely(target, "new file");
     EXPECT_EQ(modeOf(target), 0600u);
@@ -73,7 +77,7 @@ TEST_F(SafeReplace, ModeIsKeptOrOwnerOnly) {
 
 // A file of another user, replaced by root, stays that user's; a new file may
 // be given an owner. Only root may give files away.
-TEST_F(SafeReplace, OwnerAndGroupAreKeptOrGiven) {
+TEST_F(SafeFile, OwnerAndGroupAreKeptOrGiven) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give files away";
     writeFile(target, "old");
     ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
@@ -90,7 +94,7 @@ TEST_F(SafeReplace, OwnerAndGroupAreKeptOrGiven) {
     EXPECT_EQ(st.st_gid, 5252u);
 }
 
-TEST_F(SafeReplace, PathWithoutDirectoryPart) {
+TEST_F(SafeFile, PathWithoutDirectoryPart) {
     const std::string cwd = std::filesystem::current_path();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     replaceFileSafely("plain.txt", "one");
@@ -100,7 +104,7 @@ TEST_F(SafeReplace, PathWithoutDirectoryPart) {
     EXPECT_EQ(readWholeFile(dir.file("plain.txt")), "two");
 }
 
-TEST_F(SafeReplace, FailuresBeforeAndAtTheRenameLeaveNoTrace) {
+TEST_F(SafeFile, FailuresBeforeAndAtTheRenameLeaveNoTrace) {
     std::filesystem::create_directories(dir.file("occupied/inside"));
     writeFile(dir.file("plainfile"), "x");
     struct Case {
@@ -125,6 +129,52 @@ TEST_F(SafeReplace, FailuresBeforeAndAtTheRenameLeaveNoTrace) {
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"occupied", "plainfile"}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("occupied/inside")));
+}
+
+TEST_F(SafeFile, NewFileIsForItsOwnerOnlyAndAReplacedOneKeepsItsMode) {
+    const std::string path = dir.file("card.kvn");
+    replaceFileSafely(path, "one");
+    EXPECT_EQ(readWholeFile(path), "one");
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    replaceFileSafely(path, "two");
+    EXPECT_EQ(readWholeFile(path), "two");
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "no temporary file is left";
+}
+
+// A card file kept elsewhere through a link stays there and stays linked.
+TEST_F(SafeFile, ReplacingThroughASymbolicLinkUpdatesTheFileItLeadsTo) {
+    fs::create_directory(dir.path() / "sync");
+    const std::string real = dir.file("sync/card.kvn");
+    const std::string link = dir.file("card.kvn");
+    replaceFileSafely(real, "old");
+    fs::create_symlink("sync/card.kvn", link);
+
+    replaceFileSafely(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readWholeFile(real), "new");
+    EXPECT_EQ(readWholeFile(link), "new");
+    EXPECT_EQ(entriesIn(dir.path() / "sync"), 1u);
+}
+
+TEST_F(SafeFile, FailureLeavesWhatWasThereAndNamesThePath) {
+    const std::string missingDir = dir.file("no/such/dir/card.kvn");
+    try {
+        replaceFileSafely(missingDir, "x");
+        FAIL() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.path(), missingDir);
+    }
+
+    // A directory in the file's place cannot be renamed over.
+    const std::string taken = dir.file("taken");
+    fs::create_directory(taken);
+    fs::create_directory(dir.path() / "taken" / "inside");
+    EXPECT_THROW(replaceFileSafely(taken, "x"), IoError);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "taken" / "inside"));
+    EXPECT_EQ(entriesIn(dir.path()), 1u) << "the temporary file is removed";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The save at exit: archive of the previous card file, then the safe replace.
-#include "zipcheck.h"
+#include "tests/cardstore/zipcheck.h"
 
 #include "cardstore/backup.h"
 #include "cardstore/cardfile.h"
@@ -8,9 +8,10 @@
 #include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 #include "fileutil/ioerror.h"
-#include "support/faultyfilesystem.h"
-#include "support/tempdir.h"
 #include "tests/support/cardlines.h"
+#include "tests/support/faultyfilesystem.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 #include <algorithm>
 #include <csignal>
@@ -53,12 +54,6 @@ karts_t tableIn(const std::string& path, const KeyTable& key) {
         ADD_FAILURE() << path << ": line " << err->line << ": " << err->reason;
     }
     return karts;
-}
-
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
 }
 
 bool hasTempFiles(const TempDir& dir) {

@@ -1,7 +1,7 @@
-#include "zipcheck.h"
+#include "tests/cardstore/zipcheck.h"
 
 #include "fileutil/fileio.h"
-#include "support/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

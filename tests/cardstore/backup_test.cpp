@@ -1,13 +1,13 @@
 // The ring of backup archives beside the card file, and the card file's path parts.
-#include "zipcheck.h"
+#include "tests/cardstore/zipcheck.h"
 
 #include "cardstore/backup.h"
 #include "cardstore/paths.h"
 #include "cardstore/zip.h"
 #include "fileutil/fileio.h"
 #include "fileutil/ioerror.h"
-#include "support/faultyfilesystem.h"
-#include "support/tempdir.h"
+#include "tests/support/faultyfilesystem.h"
+#include "tests/support/tempdir.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // The one-entry ZIP writer, checked by readers we did not write.
-#include "zipcheck.h"
+#include "tests/cardstore/zipcheck.h"
 
 #include "cardstore/zip.h"
 #include "fileutil/fileio.h"
-#include "support/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <cstdlib>
 #include <ctime>
