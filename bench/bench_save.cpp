@@ -32,17 +32,31 @@ private:
     std::string path_;
 };
 
+// A table of the benchmark's size, saved once, so that each save replaces a card file.
+struct SavedTable {
+    explicit SavedTable(const benchmark::State& state)
+        : paths(splitCardPath(dir.file("cards.kvn"))),
+          karts(makeBigTable(static_cast<std::size_t>(state.range(0)))) {
+        saveCard(karts, key, paths);
+    }
+    ScratchDir dir;
+    CardPaths paths;
+    CardKey key = CardKey::legacy("пароль");
+    karts_t karts;
+};
+
+// A free first archive name, so that every save writes an archive.
+void removeArchives(const CardPaths& paths) {
+    for (int n = 1; n <= 3; ++n)
+        ::unlink(archivePath(paths, n).c_str());
+}
+
 void BM_SaveCardWithArchive(benchmark::State& state) {
-    const ScratchDir dir;
-    const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
-    const CardKey key = CardKey::legacy("пароль");
-    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
-    saveCard(karts, key, paths);
+    const SavedTable t(state);
+    const auto& [dir, paths, key, karts] = t;
     for (auto _ : state) {
-        // A free first name, so every save writes an archive.
         state.PauseTiming();
-        for (int n = 1; n <= 3; ++n)
-            ::unlink(archivePath(paths, n).c_str());
+        removeArchives(paths);
         state.ResumeTiming();
         saveCard(karts, key, paths);
     }
@@ -53,15 +67,11 @@ void BM_SaveCardWithArchive(benchmark::State& state) {
 // The save at close as the window makes it: the archive of the file as it was
 // opened has been packed on the second thread during the session.
 void BM_SaveAtCloseWithPreparedArchive(benchmark::State& state) {
-    const ScratchDir dir;
-    const CardPaths paths = splitCardPath(dir.file("cards.kvn"));
-    const CardKey key = CardKey::legacy("пароль");
-    const karts_t karts = makeBigTable(static_cast<std::size_t>(state.range(0)));
-    saveCard(karts, key, paths);
+    const SavedTable t(state);
+    const auto& [dir, paths, key, karts] = t;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int n = 1; n <= 3; ++n)
-            ::unlink(archivePath(paths, n).c_str());
+        removeArchives(paths);
         OpenedCard card = openCardFile(
             paths.dbPath, [] { return std::string("пароль"); }, CardUse::kEdit);
         PreparedBackup prepared(paths.dbName, std::move(*card.image));

@@ -4,6 +4,7 @@
 #include "cardstore/cardkey.h"
 #include "cardstore/md5.h"
 #include "fileutil/lines.h"
+#include "fuzz/input.h"
 #include "fuzz/readback.h"
 
 #include <cstddef>
@@ -27,12 +28,9 @@ std::optional<std::string> plainReading(std::string_view file, const keyvale::Ke
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    const std::size_t passwordLength = 1 + data[0] % 16;
-    if (size < 1 + passwordLength) return 0;
-    const std::string_view password(reinterpret_cast<const char*>(data) + 1, passwordLength);
-    const std::string_view file(reinterpret_cast<const char*>(data) + 1 + passwordLength,
-                                size - 1 - passwordLength);
+    const auto input = keyvale::splitFuzzInput(data, size);
+    if (!input) return 0;
+    const auto [password, file] = *input;
     // The strong format has its own target.
     if (keyvale::isStrongCardFile(file)) return 0;
 

@@ -50,6 +50,19 @@ protected:
         action->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }));
     }
+
+    // Exports to `path`, answering the warning with `answer` and closing
+    // `notices` more messages; what the messages said.
+    QStringList exportTo(const std::string& path, QMessageBox::StandardButton answer,
+                         int notices = 0) {
+        ModalScript script;
+        fileName(script, path);
+        script.message(QStringLiteral("Экспорт"), answer);
+        for (int i = 0; i < notices; ++i)
+            script.message(QStringLiteral("Экспорт"));
+        run(script, form->MenuExport);
+        return script.messages;
+    }
 };
 
 TEST_F(Exchange, TheServiceMenuFollowsEditWithImportAndExportBesideChangePassword) {
@@ -66,16 +79,10 @@ TEST_F(Exchange, TheServiceMenuFollowsEditWithImportAndExportBesideChangePasswor
 
 TEST_F(Exchange, ExportAsksConfirmsAndWritesAnOwnersOnlyFile) {
     const std::string path = dir.file("cards.xml");
-    {
-        ModalScript script;
-        fileName(script, path);
-        script.message(QStringLiteral("Экспорт"), QMessageBox::Yes);
-        run(script, form->MenuExport);
-        EXPECT_EQ(script.messages,
-                  QStringList{QStringLiteral(
-                      "Файл «cards.xml» не будет зашифрован: любой, кто сможет его прочитать, "
-                      "увидит все пароли. Удалите его, когда он станет не нужен. Продолжить?")});
-    }
+    EXPECT_EQ(exportTo(path, QMessageBox::Yes),
+              QStringList{QStringLiteral(
+                  "Файл «cards.xml» не будет зашифрован: любой, кто сможет его прочитать, "
+                  "увидит все пароли. Удалите его, когда он станет не нужен. Продолжить?")});
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -88,24 +95,15 @@ TEST_F(Exchange, ExportAsksConfirmsAndWritesAnOwnersOnlyFile) {
 
     // CSV by its extension; what the columns cannot hold is said.
     const std::string csv = dir.file("cards.csv");
-    {
-        ModalScript script;
-        fileName(script, csv);
-        script.message(QStringLiteral("Экспорт"), QMessageBox::Yes);
-        script.message(QStringLiteral("Экспорт"));
-        run(script, form->MenuExport);
-        ASSERT_EQ(script.messages.size(), 2);
-        EXPECT_EQ(script.messages[1], QStringLiteral("Не перенесено: дополнительных строк — 1."));
-    }
+    const QStringList messages = exportTo(csv, QMessageBox::Yes, 1);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("Не перенесено: дополнительных строк — 1."));
     EXPECT_EQ(readFileBytes(csv).rfind("\"Group\",\"Title\"", 0), 0u);
 }
 
 TEST_F(Exchange, ExportNotConfirmedWritesNothing) {
     const std::string path = dir.file("cards.xml");
-    ModalScript script;
-    fileName(script, path);
-    script.message(QStringLiteral("Экспорт"), QMessageBox::No);
-    run(script, form->MenuExport);
+    exportTo(path, QMessageBox::No);
     struct stat st {};
     EXPECT_NE(::stat(path.c_str(), &st), 0);
 }
